@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace keldrin {
+
+class Registry;
+
+// Who runs the program and who logged on last.
+class Accounts {
+public:
+    virtual ~Accounts() = default;
+    // The account name of the user running this process (no domain part).
+    virtual QString processUserName() const = 0;
+    // The account that logged on last: the registry value "LastLoggedOnUser"
+    // (HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Authentication\LogonUI)
+    // without its first two characters when the value is present, else the newest
+    // user log-in record of the system; empty when neither gives a name.
+    virtual QString lastLoggedOnUser() const = 0;
+};
+
+// The Linux implementation: passwd for the process user, the registry value or
+// else the newest USER_PROCESS record of utmp for the last log-on.
+class LinuxAccounts final : public Accounts {
+public:
+    explicit LinuxAccounts(const Registry& registry);
+    QString processUserName() const override;
+    QString lastLoggedOnUser() const override;
+
+private:
+    const Registry& registry_;
+};
+
+}  // namespace keldrin

@@ -1,0 +1,52 @@
+#include "platform/os/Accounts.h"
+
+#include "platform/registry/Registry.h"
+
+#include <pwd.h>
+#include <unistd.h>
+#include <utmpx.h>
+
+namespace keldrin {
+
+namespace {
+
+const QString kLogonUiKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI");
+
+QString newestUtmpUser()
+{
+    QString newest;
+    long long newestTime = -1;
+    setutxent();
+    while (const utmpx* entry = getutxent()) {
+        if (entry->ut_type != USER_PROCESS)
+            continue;
+        const long long when = static_cast<long long>(entry->ut_tv.tv_sec) * 1000000 + entry->ut_tv.tv_usec;
+        if (when > newestTime) {
+            newestTime = when;
+            newest = QString::fromLocal8Bit(entry->ut_user, static_cast<qsizetype>(strnlen(entry->ut_user, sizeof entry->ut_user)));
+        }
+    }
+    endutxent();
+    return newest;
+}
+
+}  // namespace
+
+LinuxAccounts::LinuxAccounts(const Registry& registry) : registry_(registry) {}
+
+QString LinuxAccounts::processUserName() const
+{
+    if (const passwd* entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(geteuid());
+}
+
+QString LinuxAccounts::lastLoggedOnUser() const
+{
+    if (const auto value = registry_.readString(RegistryRoot::LocalMachine, kLogonUiKey,
+                                                QStringLiteral("LastLoggedOnUser")))
+        return value->mid(2);
+    return newestUtmpUser();
+}
+
+}  // namespace keldrin

@@ -1,0 +1,12 @@
+#include "platform/os/Shell.h"
+
+#include <QProcess>
+
+namespace keldrin {
+
+bool LinuxShell::open(const QString& target)
+{
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+}
+
+}  // namespace keldrin

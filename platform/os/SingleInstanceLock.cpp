@@ -1,0 +1,57 @@
+#include "platform/os/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace keldrin {
+
+SingleInstanceLock::SingleInstanceLock(QString lockFilePath) : path_(std::move(lockFilePath)) {}
+
+SingleInstanceLock::~SingleInstanceLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // releases the lock; the file stays for the next holder
+}
+
+bool SingleInstanceLock::tryAcquire()
+{
+    if (fd_ >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(path_);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error_ = QStringLiteral("cannot open lock file %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error_ = QStringLiteral("another instance holds %1").arg(path_);
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+QString SingleInstanceLock::defaultPath(const QString& programName, const QString& programFolder)
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::tempPath();
+    QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
+    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(programFolder).toUtf8(),
+                                                     QCryptographicHash::Sha1).toHex().left(12);
+    return QDir(folder).filePath(QStringLiteral("%1-%2-%3-%4.lock")
+                                     .arg(programName)
+                                     .arg(geteuid())
+                                     .arg(display, QString::fromLatin1(hash)));
+}
+
+}  // namespace keldrin
