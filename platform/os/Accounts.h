@@ -31,4 +31,8 @@ private:
     const Registry& registry_;
 };
 
+// The account name of the user running this process, from the passwd entry of
+// its effective user id (the number itself when there is no entry).
+QString systemProcessUserName();
+
 }  // namespace keldrin

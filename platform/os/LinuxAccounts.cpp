@@ -34,11 +34,16 @@ QString newestUtmpUser()
 
 LinuxAccounts::LinuxAccounts(const Registry& registry) : registry_(registry) {}
 
-QString LinuxAccounts::processUserName() const
+QString systemProcessUserName()
 {
     if (const passwd* entry = getpwuid(geteuid()))
         return QString::fromLocal8Bit(entry->pw_name);
     return QString::number(geteuid());
+}
+
+QString LinuxAccounts::processUserName() const
+{
+    return systemProcessUserName();
 }
 
 QString LinuxAccounts::lastLoggedOnUser() const

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace keldrin {
+
+class Clock;
+
+// The enforcer's in-memory diagnostic log. It is never displayed; it keeps at most
+// 100 lines: when a line has been added and the list then holds more, the whole
+// list is emptied. Every line is also handed to the echo (standard error in the
+// program), prefixed with the time, so an administrator can follow the enforcer.
+class DiagnosticLog {
+public:
+    using Echo = std::function<void(const QString&)>;
+
+    static constexpr int kMaxLines = 100;
+
+    DiagnosticLog(const Clock& clock, Echo echo);
+
+    void add(const QString& line);
+    // STAMP + separator + text, STAMP being the date and time now in the
+    // platform's default short-date plus long-time form.
+    void addStamped(const QString& separator, const QString& text);
+    const QStringList& lines() const { return lines_; }
+
+private:
+    const Clock& clock_;
+    Echo echo_;
+    QStringList lines_;
+};
+
+}  // namespace keldrin

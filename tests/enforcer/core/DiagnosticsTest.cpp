@@ -1,0 +1,65 @@
+#include "enforcer/core/DiagnosticLog.h"
+#include "enforcer/core/EnforcementTimers.h"
+#include "enforcer/core/ErrorReporter.h"
+#include "tests/support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+namespace keldrin::test {
+namespace {
+
+TEST(DiagnosticLogTest, HundredAndFirstLineEmptiesTheLog)
+{
+    FakeClock clock;
+    QStringList echoed;
+    DiagnosticLog log(clock, [&echoed](const QString& line) { echoed.append(line); });
+    for (int i = 0; i < DiagnosticLog::kMaxLines; ++i)
+        log.add(QStringLiteral("line %1").arg(i));
+    EXPECT_EQ(log.lines().size(), 100);
+    log.add(QStringLiteral("one more"));
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(echoed.size(), 101) << "every line still reaches standard error";
+    EXPECT_TRUE(echoed.last().startsWith(QStringLiteral("2026-03-02 09:00:00 kdnwatch: one more")));
+}
+
+TEST(ErrorReporterTest, RepeatedErrorIsReportedOnceUntilTheSourceRecovers)
+{
+    FakeClock clock;
+    DiagnosticLog log(clock, {});
+    QStringList shown;
+    ErrorReporter errors(log, [&shown](const QString& text) { shown.append(text); });
+
+    errors.report(QStringLiteral("watch"), QStringLiteral("disk I/O error"));
+    errors.report(QStringLiteral("watch"), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(shown.size(), 1);
+    errors.report(QStringLiteral("load"), QStringLiteral("disk I/O error"));
+    EXPECT_EQ(shown.size(), 2) << "sources are counted apart";
+    errors.report(QStringLiteral("watch"), QStringLiteral("database is locked"));
+    EXPECT_EQ(shown.size(), 3) << "a different error is new";
+    errors.succeeded(QStringLiteral("watch"));
+    errors.report(QStringLiteral("watch"), QStringLiteral("database is locked"));
+    EXPECT_EQ(shown.size(), 4);
+}
+
+TEST(EnforcementTimersTest, IntervalsAndSwitching)
+{
+    EnforcementTimers timers;
+    const std::pair<QTimer*, int> expected[] = {
+        {&timers.BreakTimer, 1000}, {&timers.TimeWatch, 2000},        {&timers.ProfileTimer, 5000},
+        {&timers.CheckDaysAndWeek, 2000}, {&timers.UpdateTableTimer, 60000}, {&timers.ScreenShotTimer, 1000},
+        {&timers.INetTimer, 1000},  {&timers.OtherTimer, 1000},       {&timers.AppLoger, 1000},
+    };
+    for (const auto& [timer, interval] : expected)
+        EXPECT_EQ(timer->interval(), interval);
+    EXPECT_TRUE(timers.AppLoger.isActive());
+    EXPECT_FALSE(timers.BreakTimer.isActive());
+
+    timers.start();
+    EXPECT_TRUE(timers.running());
+    timers.stop();
+    for (const auto& [timer, interval] : expected)
+        EXPECT_EQ(timer->isActive(), timer == &timers.AppLoger);
+}
+
+}  // namespace
+}  // namespace keldrin::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "enforcer/core/TKDN_SERV.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace keldrin::test {
+
+// A program folder with a profile "KIDS" chosen in the settings key, fake
+// clock, accounts and shell, and a way to start the enforcer's main window on it.
+class EnforcerFixture : public ::testing::Test {
+protected:
+    EnforcerFixture();
+
+    // Writes the settings key with the active profile name and extra value lines.
+    void writeSettings(const QString& profileName, const QString& extraLines = {});
+    // Creates Profile/<name>.kdn with a main row (password) and a Users row for "kid".
+    QString createProfile(const QString& name = QStringLiteral("KIDS"),
+                          const QString& password = QStringLiteral("secret"));
+    // Sets the profile file's modification time `secondsAhead` after the fake now.
+    void touchProfile(const QString& path, int secondsAhead);
+    std::unique_ptr<TKDN_SERV> startEnforcer();
+
+    // Rows of the kid's log database.
+    int countRows(const QString& sqlCountStatement);
+    int countEvents(const QString& message, const QString& action);
+
+    TempProgramFolder dir;
+    FakeClock clock;
+    FakeAccounts accounts;
+    FakeShell shell;
+    Registry registry;
+    QStringList echoed;
+    QStringList shownErrors;
+};
+
+}  // namespace keldrin::test

@@ -1,0 +1,262 @@
+#include "tests/enforcer/core/EnforcerFixture.h"
+
+#include "shared/LogDatabaseFormat.h"
+#include "shared/ProfilePassword.h"
+
+#include <QFile>
+
+namespace keldrin::test {
+namespace {
+
+using State = TKDN_SERV::State;
+
+class StartUpTest : public EnforcerFixture {};
+
+TEST_F(StartUpTest, WithProfileLoadsPolicyAndWritesStartRows)
+{
+    createProfile();
+    auto serv = startEnforcer();
+
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_TRUE(serv->timers().running());
+    EXPECT_TRUE(serv->timers().AppLoger.isActive());
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Log/Log_kid.mdb"))));
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
+    EXPECT_EQ(countRows(QStringLiteral("select count(*) from TIMELOGING where username='kid' and WORKINDAY=0 "
+                                       "and WORKINWEEK=0 and BONUS='TEST' and TOTALTIME=0")),
+              1);
+    EXPECT_TRUE(serv->policy().hasPolicy());
+    EXPECT_TRUE(serv->AllowedSites().contains(QStringLiteral("shop.test")));
+    EXPECT_TRUE(serv->AllowedSites().contains(QStringLiteral("school.test")));
+    EXPECT_TRUE(serv->ScheduleList().contains(QStringLiteral("10=1")));
+    EXPECT_EQ(serv->timers().ScreenShotTimer.interval(), 600000);
+    EXPECT_EQ(serv->diagnostics().lines().size(), 2);
+    EXPECT_TRUE(serv->diagnostics().lines().at(1).endsWith(QStringLiteral("  - kid")));
+    EXPECT_FALSE(serv->hasTrayIcon());
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+TEST_F(StartUpTest, WithoutProfileStaysIdleUntilReloadFindsTheFile)
+{
+    auto serv = startEnforcer();
+    EXPECT_EQ(serv->state(), State::Idle);
+    EXPECT_FALSE(serv->timers().ProfileTimer.isActive());
+    EXPECT_TRUE(serv->timers().AppLoger.isActive());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Log/Log_kid.mdb"))));
+    EXPECT_FALSE(serv->StartPause(300000, QString())) << "no pause may start while idle";
+
+    serv->Reload();
+    EXPECT_EQ(serv->state(), State::Idle) << "the file is still missing";
+
+    createProfile();
+    serv->Reload();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
+    EXPECT_EQ(serv->UserLogPath(), dir.file(QStringLiteral("Log/Log_kid.mdb")));
+    EXPECT_NE(serv->CurrentProfileStamp(), DateTime(-1.0));
+}
+
+TEST_F(StartUpTest, ProfileNameIsMatchedWithoutLetterCase)
+{
+    createProfile(QStringLiteral("kids"));  // file kids.kdn, settings name KIDS
+    auto serv = startEnforcer();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+}
+
+TEST_F(StartUpTest, AccountWithoutRowIsNoError)
+{
+    const QString path = dir.createProfile(QStringLiteral("KIDS"));
+    auto serv = startEnforcer();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_FALSE(serv->policy().hasPolicy());
+    EXPECT_FALSE(serv->policy().policy(QStringLiteral("EnableTime")).asBool());
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+TEST_F(StartUpTest, ReloadWritesAnotherStartEventButNoSecondTimeRow)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    serv->Reload();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+    EXPECT_EQ(countRows(QStringLiteral("select count(*) from TIMELOGING")), 1);
+}
+
+TEST_F(StartUpTest, BrokenProfileIsReportedOnceAndRecovers)
+{
+    const QString path = dir.file(QStringLiteral("Profile/KIDS.kdn"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a database");
+    }
+    auto serv = startEnforcer();
+    serv->Reload();
+    serv->Reload();
+    EXPECT_EQ(shownErrors.size(), 1) << "a repeating error is reported once";
+
+    QFile::remove(path);
+    createProfile();
+    serv->Reload();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_EQ(shownErrors.size(), 1);
+}
+
+// The profile watch, tick by tick.
+class ProfileWatchTest : public EnforcerFixture {};
+
+TEST_F(ProfileWatchTest, UnchangedProfileIsNotReloaded)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
+}
+
+TEST_F(ProfileWatchTest, RewrittenProfileReloadsOnlyForTheActiveUser)
+{
+    const QString path = createProfile();
+    accounts.setLastLoggedOn(QStringLiteral("mum"));
+    auto serv = startEnforcer();
+
+    touchProfile(path, 10);
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1) << "passive instance keeps its policy";
+
+    accounts.setLastLoggedOn(QStringLiteral("kid"));
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2) << "the change is seen once the user is active";
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+}
+
+TEST_F(ProfileWatchTest, AnotherProfileIsLoadedByEveryInstance)
+{
+    createProfile();
+    createProfile(QStringLiteral("TEENS"));
+    accounts.setLastLoggedOn(QStringLiteral("mum"));
+    auto serv = startEnforcer();
+
+    writeSettings(QStringLiteral("TEENS"));
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+    EXPECT_TRUE(serv->CurrentProfilePath().endsWith(QStringLiteral("TEENS.kdn")));
+}
+
+TEST_F(ProfileWatchTest, SwitchToMissingProfileKeepsPolicyUntilTheFileAppears)
+{
+    createProfile();
+    auto serv = startEnforcer();
+
+    writeSettings(QStringLiteral("LATER"));
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
+    EXPECT_EQ(serv->CurrentProfileStamp(), DateTime(-1.0));
+    EXPECT_TRUE(serv->policy().hasPolicy()) << "the old policy stays in force";
+
+    createProfile(QStringLiteral("LATER"));
+    serv->ProfileTimerTimer();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+}
+
+TEST_F(ProfileWatchTest, ActiveUserIsComparedExactly)
+{
+    struct Case {
+        const char* lastLoggedOn;
+        bool active;
+    };
+    createProfile();
+    auto serv = startEnforcer();
+    for (const Case& c : {Case{"kid", true}, Case{"Kid", false}, Case{"", false}, Case{"kid ", false}}) {
+        accounts.setLastLoggedOn(QString::fromUtf8(c.lastLoggedOn));
+        EXPECT_EQ(serv->IsActiveUser(), c.active) << c.lastLoggedOn;
+    }
+}
+
+class PauseTest : public EnforcerFixture {};
+
+TEST_F(PauseTest, WrongPasswordChangesNothing)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    for (const char* typed : {"", "Secret", "secret ", "wrong"})
+        EXPECT_FALSE(serv->StartPause(1200000, QString::fromUtf8(typed))) << typed;
+    EXPECT_TRUE(serv->timers().running());
+    EXPECT_EQ(serv->state(), State::Enforcing);
+}
+
+TEST_F(PauseTest, RightPasswordPausesUntilTheTimerReloads)
+{
+    createProfile(QStringLiteral("KIDS"), hashProfilePassword(QStringLiteral("secret")));
+    auto serv = startEnforcer();
+
+    ASSERT_TRUE(serv->StartPause(1200000, QStringLiteral("secret")));
+    EXPECT_EQ(serv->state(), State::Paused);
+    EXPECT_FALSE(serv->timers().ProfileTimer.isActive());
+    EXPECT_FALSE(serv->timers().UpdateTableTimer.isActive());
+    EXPECT_TRUE(serv->timers().AppLoger.isActive());
+    EXPECT_EQ(serv->PasswordDlg().Timer1.interval(), 1200000);
+
+    ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret"))) << "a second pause restarts the first";
+    EXPECT_EQ(serv->PasswordDlg().Timer1.interval(), 300000);
+
+    serv->PauseTimerTimer();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_TRUE(serv->timers().running());
+    EXPECT_FALSE(serv->PasswordDlg().Timer1.isActive());
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+}
+
+TEST_F(PauseTest, LegacyPlainPasswordStillWorks)
+{
+    createProfile(QStringLiteral("KIDS"), QStringLiteral("kid's pass"));
+    auto serv = startEnforcer();
+    EXPECT_TRUE(serv->StartPause(300000, QStringLiteral("kid's pass")));
+}
+
+TEST_F(PauseTest, DialogChoiceGivesThePauseLength)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    const int expected[] = {300000, 600000, 1200000, 1800000, 2400000, 3000000, 3600000};
+    ASSERT_EQ(serv->PasswordDlg().AutoStart->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        serv->PasswordDlg().AutoStart->setCurrentIndex(i);
+        EXPECT_EQ(serv->PasswordDlg().chosenPauseMs(), expected[i]);
+    }
+    EXPECT_EQ(serv->PasswordDlg().AutoStart->itemText(2), QStringLiteral("20 min"));
+}
+
+class ExitTest : public EnforcerFixture {};
+
+TEST_F(ExitTest, ClosingTheMainWindowWritesTerminatedOnce)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    bool finished = false;
+    QObject::connect(serv.get(), &TKDN_SERV::exitFinished, [&finished] { finished = true; });
+
+    serv->close();
+    serv->ExitSequence();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
+    EXPECT_FALSE(serv->timers().running());
+}
+
+TEST_F(ExitTest, IdleExitWritesNoRow)
+{
+    auto serv = startEnforcer();
+    serv->ExitSequence();
+    EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), -1) << "no log database was made";
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+TEST_F(ExitTest, CheckForUpdatesOpensTheWebSite)
+{
+    auto serv = startEnforcer();
+    serv->CheckForUpdates();
+    EXPECT_EQ(shell.opened, QStringList{TKDN_SERV::kUpdatesAddress});
+}
+
+}  // namespace
+}  // namespace keldrin::test

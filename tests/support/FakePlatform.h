@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/os/Accounts.h"
+#include "platform/os/Shell.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace keldrin::test {
+
+// Accounts whose answers the test sets.
+class FakeAccounts final : public Accounts {
+public:
+    explicit FakeAccounts(QString user = QStringLiteral("kid"), QString lastLoggedOn = QStringLiteral("kid"))
+        : user_(std::move(user)), lastLoggedOn_(std::move(lastLoggedOn)) {}
+
+    QString processUserName() const override { return user_; }
+    QString lastLoggedOnUser() const override { return lastLoggedOn_; }
+    void setLastLoggedOn(const QString& name) { lastLoggedOn_ = name; }
+
+private:
+    QString user_;
+    QString lastLoggedOn_;
+};
+
+// A shell that records what it was asked to open.
+class FakeShell final : public Shell {
+public:
+    bool open(const QString& target) override
+    {
+        opened.append(target);
+        return true;
+    }
+    QStringList opened;
+};
+
+}  // namespace keldrin::test
