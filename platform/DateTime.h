@@ -54,9 +54,9 @@ public:
     DateTime addSeconds(std::int64_t seconds) const;
     DateTime addMilliseconds(std::int64_t msec) const;
 
-    // Formats with the database's pattern letters: d dd m mm yy yyyy h hh n nn
-    // s ss; a backslash makes the next character literal; any other character
-    // stands for itself. "dd\.mm\.yyyy hh:nn:ss" gives "05.03.2026 09:01:00".
+    // Formats with the database's pattern letters (in either letter case): d dd
+    // m mm yy yyyy h hh n nn s ss; a backslash makes the next character literal;
+    // any other character stands for itself. "dd\.mm\.yyyy hh:nn:ss" gives "05.03.2026 09:01:00".
     QString format(const QString& pattern) const;
     // The platform's default short-date plus long-time text (diagnostic stamps).
     QString toDefaultText() const;

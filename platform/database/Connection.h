@@ -16,8 +16,12 @@ enum class JournalMode { Rollback, Wal };
 
 // A connection to one database file, opened from a connection text of the form
 // "Provider=...;Data Source=PATH;..." (only Data Source is used; a value may be
-// quoted with double quotes). The connection registers the Jet functions DATE()
-// (today, from `clock`, as a day number) and Format(value, pattern).
+// quoted with double quotes). The connection registers the Jet functions
+//   DATE()                  today at midnight, from `clock`, as a day number
+//                           (the engine's date(text) stays as it is);
+//   Format(value, pattern)  a day number, or a text DateTime::parse reads,
+//                           formatted by DateTime::format; NULL stays NULL and
+//                           any other value comes back unchanged.
 //
 // Not thread-safe; one connection belongs to one thread.
 class Connection {
@@ -28,9 +32,11 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Closes any open file, then opens the file named by the connection text.
-    // A missing file is an error (nothing is created). Sets a busy timeout, and
-    // WAL when asked (read-write only). Throws DatabaseError with the engine's
-    // message on failure; the connection is then closed.
+    // A missing file is an error (nothing is created), and so is a file that is
+    // no database. Sets a busy timeout of 2 s, and WAL with synchronous=NORMAL
+    // when asked (read-write only; Rollback leaves the file's journal mode
+    // alone). Throws DatabaseError "cannot open database PATH: <engine message>"
+    // with the engine's code on failure; the connection is then closed.
     void open(const QString& connectionText, OpenMode mode,
               JournalMode journal = JournalMode::Rollback);
     void close();
@@ -42,9 +48,11 @@ public:
 
     // Runs several statements of plain SQLite text (schema scripts); throws DatabaseError.
     void executeScript(const QString& sql);
-    // Groups writes: begin / commit a transaction. Throws DatabaseError.
+    // Groups writes: begin / commit a transaction, or roll it back (after a
+    // failed write). Throws DatabaseError.
     void begin();
     void commit();
+    void rollback();
 
     sqlite3* handle() const { return db_; }
     const Clock& clock() const { return clock_; }

@@ -1,1 +1,301 @@
-// implementation pending
+#include "platform/database/Query.h"
+
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
+#include "platform/database/JetDialect.h"
+
+#include <QLocale>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace keldrin {
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+QString keyOf(const QString& name)
+{
+    return (name.startsWith(QLatin1Char(':')) ? name.mid(1) : name).toLower();
+}
+
+std::string engineMessage(sqlite3* db)
+{
+    return sqlite3_errmsg(db);
+}
+
+int bind(sqlite3_stmt* statement, int index, const SqlValue& value)
+{
+    struct Binder {
+        sqlite3_stmt* statement;
+        int index;
+        int operator()(std::monostate) const { return sqlite3_bind_null(statement, index); }
+        int operator()(bool v) const { return sqlite3_bind_int64(statement, index, v ? -1 : 0); }
+        int operator()(qint64 v) const { return sqlite3_bind_int64(statement, index, v); }
+        int operator()(double v) const { return sqlite3_bind_double(statement, index, v); }
+        int operator()(const DateTime& v) const { return sqlite3_bind_double(statement, index, v.days()); }
+        int operator()(const QString& v) const
+        {
+            const QByteArray utf8 = v.toUtf8();
+            return sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                     SQLITE_TRANSIENT);
+        }
+    };
+    return std::visit(Binder{statement, index}, value);
+}
+
+// Prepares one statement of SQLite text and binds every named parameter from
+// `params` (a parameter without a value binds NULL). Throws DatabaseError.
+StatementPtr prepare(Connection& connection, const QString& sql, const QHash<QString, SqlValue>& params)
+{
+    sqlite3* db = connection.handle();
+    if (!db)
+        throw DatabaseError("the database connection is not open");
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &raw, &tail);
+    StatementPtr statement(raw);
+    if (rc != SQLITE_OK)
+        throw DatabaseError(engineMessage(db), rc);
+    if (!statement)
+        throw DatabaseError("the query has no statement to run");
+
+    // Anything but blanks and comments after the statement is a second one.
+    sqlite3_stmt* rest = nullptr;
+    const int restSize = static_cast<int>(utf8.constData() + utf8.size() - tail);
+    rc = sqlite3_prepare_v2(db, tail, restSize, &rest, nullptr);
+    const StatementPtr restStatement(rest);
+    if (rc != SQLITE_OK || restStatement)
+        throw DatabaseError("a query runs one statement only; found more after: " + sql.toStdString());
+
+    for (int i = 1; i <= sqlite3_bind_parameter_count(statement.get()); ++i) {
+        const char* name = sqlite3_bind_parameter_name(statement.get(), i);
+        if (!name)
+            continue;
+        const auto value = params.find(keyOf(QString::fromUtf8(name + 1)));
+        if (value == params.end())
+            continue;
+        rc = bind(statement.get(), i, value.value());
+        if (rc != SQLITE_OK)
+            throw DatabaseError(engineMessage(db), rc);
+    }
+    return statement;
+}
+
+QVariant columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                          sqlite3_column_bytes(statement, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant();
+    }
+}
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatingPoint(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+// A number written in C notation, or in the notation of the system's locale.
+std::optional<double> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const QString trimmed = text.trimmed();
+    double number = trimmed.toDouble(&ok);
+    if (!ok)
+        number = QLocale::system().toDouble(trimmed, &ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+qint64 truncated(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        return 0;
+    return static_cast<qint64>(value);
+}
+
+}  // namespace
+
+bool Field::asBool() const
+{
+    if (isNull())
+        return false;
+    if (isNumber(value_))
+        return value_.toDouble() != 0.0;
+    const QString text = asText().trimmed();
+    for (const char* truth : {"-1", "1", "true", "yes"}) {
+        if (text.compare(QLatin1StringView(truth), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+qint64 Field::asInt() const
+{
+    if (isNull())
+        return 0;
+    if (isFloatingPoint(value_))
+        return truncated(value_.toDouble());
+    if (isNumber(value_))
+        return value_.toLongLong();
+    bool ok = false;
+    const QString text = asText().trimmed();
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    return truncated(parseNumber(text).value_or(0.0));
+}
+
+double Field::asFloat() const
+{
+    if (isNull())
+        return 0.0;
+    if (isNumber(value_))
+        return value_.toDouble();
+    return parseNumber(asText()).value_or(0.0);
+}
+
+QString Field::asText() const
+{
+    if (isNull())
+        return {};
+    if (isFloatingPoint(value_))
+        return QString::number(value_.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (value_.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value_.toByteArray());
+    return value_.toString();
+}
+
+DateTime Field::asDateTime() const
+{
+    if (isNull())
+        return DateTime();
+    if (isNumber(value_))
+        return DateTime(value_.toDouble());
+    return DateTime::parse(asText()).value_or(DateTime());
+}
+
+Query::Query(Connection& connection, QString sql) : connection_(connection)
+{
+    setSql(sql);
+}
+
+void Query::setSql(const QString& sql)
+{
+    close();
+    sql_ = sql;
+    const JetTranslation translation = translateJet(sql);
+    sqliteSql_ = translation.sql;
+    parameterNames_ = translation.parameters;
+    params_.clear();
+}
+
+void Query::close()
+{
+    columns_.clear();
+    rows_.clear();
+    current_ = 0;
+    open_ = false;
+}
+
+void Query::setParam(const QString& name, const SqlValue& value)
+{
+    const QString key = keyOf(name);
+    for (const QString& parameter : parameterNames_) {
+        if (parameter.toLower() == key) {
+            params_.insert(key, value);
+            return;
+        }
+    }
+    throw DatabaseError("the statement has no parameter \"" + name.toStdString() + "\": " + sql_.toStdString());
+}
+
+void Query::open()
+{
+    close();
+    try {
+        const StatementPtr statement = prepare(connection_, sqliteSql_, params_);
+        const int columnCount = sqlite3_column_count(statement.get());
+        for (int c = 0; c < columnCount; ++c)
+            columns_.append(QString::fromUtf8(sqlite3_column_name(statement.get(), c)));
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(columnCount);
+            for (int c = 0; c < columnCount; ++c)
+                row.append(columnValue(statement.get(), c));
+            rows_.append(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(engineMessage(connection_.handle()), rc);
+    } catch (...) {
+        close();
+        throw;
+    }
+    open_ = true;
+}
+
+int Query::execute()
+{
+    close();
+    const StatementPtr statement = prepare(connection_, sqliteSql_, params_);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(engineMessage(connection_.handle()), rc);
+    return sqlite3_stmt_readonly(statement.get()) ? 0 : sqlite3_changes(connection_.handle());
+}
+
+Field Query::field(const QString& name) const
+{
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (columns_[c].compare(name, Qt::CaseInsensitive) == 0)
+            return field(c);
+    }
+    throw DatabaseError("the result has no field \"" + name.toStdString() + "\": " + sql_.toStdString());
+}
+
+Field Query::field(int column) const
+{
+    if (column < 0 || column >= columns_.size())
+        throw DatabaseError("the result has no field number " + std::to_string(column) + ": " + sql_.toStdString());
+    if (eof())
+        return Field();
+    return Field(rows_[current_][column]);
+}
+
+}  // namespace keldrin

@@ -23,7 +23,7 @@ public:
     // Non-zero numbers and the texts "-1", "1", "true", "yes" (any case) are true.
     bool asBool() const;
     qint64 asInt() const;          // numbers truncated; texts parsed, 0 when not a number
-    double asFloat() const;
+    double asFloat() const;        // texts in C notation or the system locale's; 0 when not a number
     QString asText() const;        // numbers in their shortest exact decimal form
     // Numbers are day numbers; texts are parsed with DateTime::parse (day zero
     // when they do not parse).
@@ -41,8 +41,10 @@ private:
 // square-bracketed names) and run on SQLite. open() reads the whole result into
 // memory (a static cursor): no engine statement stays open between calls, so no
 // other process is ever blocked by a reader. Parameter and field names compare
-// without regard to letter case. Every failure throws DatabaseError with the
-// engine's message; the query is then closed.
+// without regard to letter case; a parameter that was never set binds NULL.
+// A query runs exactly one statement (text after it other than blanks and
+// comments is an error). Every failure throws DatabaseError with the engine's
+// message; the query is then closed and no engine statement is left behind.
 class Query {
 public:
     explicit Query(Connection& connection, QString sql = {});
@@ -77,6 +79,8 @@ public:
 private:
     Connection& connection_;
     QString sql_;
+    QString sqliteSql_;                 // sql_ translated once, in setSql
+    QStringList parameterNames_;        // the statement's named parameters
     QHash<QString, SqlValue> params_;   // keyed by lower-case name
     QStringList columns_;
     QList<QList<QVariant>> rows_;

@@ -23,7 +23,8 @@ QString newestUtmpUser()
         const long long when = static_cast<long long>(entry->ut_tv.tv_sec) * 1000000 + entry->ut_tv.tv_usec;
         if (when > newestTime) {
             newestTime = when;
-            newest = QString::fromLocal8Bit(entry->ut_user, static_cast<qsizetype>(strnlen(entry->ut_user, sizeof entry->ut_user)));
+            const QByteArray name(entry->ut_user, static_cast<qsizetype>(strnlen(entry->ut_user, sizeof entry->ut_user)));
+            newest = QString::fromLocal8Bit(name);
         }
     }
     endutxent();

@@ -3,10 +3,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+struct stat;
+
 namespace keldrin {
+
+class Hive;
+struct HiveValue;
 
 enum class RegistryRoot { LocalMachine, CurrentUser };
 
@@ -23,10 +31,21 @@ public:
 // Each root is one hive file in the text form of a registry export:
 //   <folder>/HKLM.reg               HKEY_LOCAL_MACHINE
 //   <folder>/HKCU/<account>.reg     HKEY_CURRENT_USER of `account`
+// (UTF-8, LF line ends when written; Hive.h describes the form and what a reader
+// accepts). The value name "" is the key's default value ("@"); the empty key path
+// is the root key, which always exists.
+//
 // Readers see a whole file (writes replace the file atomically); writers take an
-// advisory lock for their read-modify-write, so writers in several processes never
-// lose each other's values. A write that would not change the stored value does
-// not touch the file.
+// advisory lock (flock on "<hive>.lock") for their read-modify-write, so writers
+// in several processes never lose each other's values. A write that would not
+// change the stored value does not touch the file. A written hive keeps the
+// permissions of the file it replaces; each write makes the file's modification
+// time later than the previous one, so a changed hive always has a new identity.
+//
+// Reads never throw: a missing or unreadable hive reads as empty. Each object
+// caches the parsed hive of each root while the file's identity (device, inode,
+// size, modification time) stays the same. An object is used by one thread at a
+// time (the cache makes even the const reads mutate it).
 class Registry {
 public:
     // folder: the program folder's "Registry" folder; account: whose HKCU hive is used.
@@ -55,8 +74,33 @@ public:
     QString hivePath(RegistryRoot root) const;
 
 private:
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtimeSeconds = 0;
+        qint64 mtimeNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+        static FileIdentity of(const struct ::stat& status);
+    };
+    struct CachedHive {
+        // All zero for a missing file; nullopt when the hive must be read again.
+        std::optional<FileIdentity> identity;
+        std::shared_ptr<const Hive> hive;
+    };
+
+    // The current content of the hive of `root`, parsed again only when the
+    // file's identity changed.
+    const Hive& hive(RegistryRoot root) const;
+    // Sets a value unless the key already holds it (checked first without the lock).
+    void store(RegistryRoot root, const QString& keyPath, const HiveValue& value);
+    // Under the writers' lock: reads the hive, applies `change` (which returns
+    // whether it changed anything) and, when it did, replaces the file.
+    void modify(RegistryRoot root, const std::function<bool(Hive&)>& change);
+
     QString folder_;
     QString account_;
+    mutable std::array<CachedHive, 2> cache_;
 };
 
 }  // namespace keldrin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace keldrin {
+
+// Whole seconds of an hours:minutes[:seconds] text. The hours are the text before
+// the first ":", the minutes the text between the first and the second ":", the
+// seconds "00" followed by the text after the second ":" (up to a third ":"; what
+// follows a third ":" is ignored). Each part must be a non-negative decimal number
+// of the digits 0-9 alone: a sign, a blank or any other character makes the text
+// malformed, and so does an empty hours or minutes part. Minutes and seconds are
+// not limited to 59, hours not to 23.
+//
+// Returns hours * 3600 + minutes * 60 + seconds; 0 for a malformed text and for a
+// total beyond the range of int. "01:30" -> 5400, "1:30:15" -> 5415, "12" -> 0.
+int TimeTextToSeconds(const QString& text);
+
+// The countdown text of a number of seconds: hours = seconds / 3600, minutes =
+// seconds / 60 - hours * 60, seconds part = seconds % 60 (all truncating toward
+// zero), each written in decimal without leading zeros, a part equal to 0 written
+// "00", joined by ":". 900 -> "00:15:00", 3725 -> "1:2:5", 65 -> "00:1:5"; a
+// negative count gives negative parts: -5 -> "00:00:-5".
+QString SecondsToClockText(int seconds);
+
+}  // namespace keldrin
