@@ -195,7 +195,7 @@ struct stat replaceFile(const QString& path, const QByteArray& text, const struc
             return writeError;
         if (::fstat(fd, &written) != 0)
             return errno;
-        if (false) {
+        if (previous && !later(written.st_mtim, previous->st_mtim)) {
             const timespec times[2] = {{0, UTIME_OMIT}, oneNanosecondAfter(previous->st_mtim)};
             if (::futimens(fd, times) != 0 || ::fstat(fd, &written) != 0)
                 return errno;

@@ -1,6 +1,7 @@
 #include "tests/enforcer/core/EnforcerFixture.h"
 
 #include "platform/database/Connection.h"
+#include "platform/database/JetDialect.h"
 #include "platform/database/Query.h"
 #include "shared/LogDatabaseFormat.h"
 
@@ -25,10 +26,10 @@ QString EnforcerFixture::createProfile(const QString& name, const QString& passw
 {
     const QString path = dir.createProfile(name);
     dir.runSql(path, QStringLiteral("INSERT INTO main (password, hintpass, enablestat, makescreen, screentime, screenpath) "
-                                    "VALUES ('%1', '', 0, -1, '00:10:00', '');"
+                                    "VALUES (%1, '', 0, -1, '00:10:00', '');"
                                     "INSERT INTO Users (Names, EnableTime, EnabledSites, SheldueTime, EnableInet) "
                                     "VALUES ('kid', -1, 'shop.test;school.test;', ';00=0;10=1', 0);")
-                             .arg(password));
+                             .arg(jetQuoted(password)));
     return path;
 }
 

@@ -443,14 +443,18 @@ TEST_F(RegistryTest, ConcurrentWriterProcessesLoseNothingAndReadersSeeWholeFiles
     const Registry reader = fresh();
     qsizetype seen = 0;
     QStringList problems;
+    auto note = [&problems](const QString& problem) {
+        if (problems.size() < 5)
+            problems << problem;
+    };
     std::vector<int> statuses;
     while (statuses.size() < writers.size()) {
         const QByteArray text = readFile(hive);
         if (!text.isEmpty() && (!text.startsWith("Windows Registry Editor Version 5.00\n\n[") || !text.endsWith("\n\n")))
-            problems << QStringLiteral("torn file of %1 bytes").arg(text.size());
+            note(QStringLiteral("torn file of %1 bytes").arg(text.size()));
         const qsizetype count = reader.valueNames(kMachine, key).size();
         if (count < seen)
-            problems << QStringLiteral("%1 values after %2").arg(count).arg(seen);
+            note(QStringLiteral("%1 values after %2").arg(count).arg(seen));
         seen = count;
         for (const pid_t pid : writers) {
             int status = 0;
