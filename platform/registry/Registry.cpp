@@ -165,8 +165,9 @@ timespec oneNanosecondAfter(timespec time)
 // where allowed, the owner) of `previous`, and its modification time is made
 // later than that of `previous`: timestamps are coarse, inode numbers are reused,
 // so without this two quick writes of the same size could look like one file to
-// a reader's cache. Returns the status of the new file; throws RegistryError,
-// leaving the hive as it was.
+// a reader's cache. The folder is not synced: after a crash the hive is the old
+// or the new file, each whole. Returns the status of the new file; throws
+// RegistryError, leaving the hive as it was.
 struct stat replaceFile(const QString& path, const QByteArray& text, const struct stat* previous)
 {
     static std::atomic<unsigned> counter{0};
