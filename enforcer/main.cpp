@@ -76,6 +76,7 @@ int main(int argc, char* argv[])
         }};
 
     TKDN_SERV service(environment);
+    service.FormCreate();
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &service, [&service](int) { service.close(); });
     QObject::connect(&service, &TKDN_SERV::exitFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "enforcer/core/DiagnosticLog.h"
 #include "enforcer/core/EnforcementTimers.h"
+#include "enforcer/core/EnforcerSubsystem.h"
 #include "enforcer/core/EnforcerEnvironment.h"
 #include "enforcer/core/ErrorReporter.h"
 #include "enforcer/core/LogDatabase.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -34,11 +36,17 @@ public:
     static inline const QString kTrayHint = QStringLiteral("Keldrin is runing");
     static inline const QString kUpdatesAddress = QStringLiteral("https://keldrin.example.org/updates");
 
-    // Creates the components and runs the start-up sequence: reads the tray and
-    // warning flags, builds the profile path and loads the policy when the
-    // profile file exists (otherwise the enforcer stays idle).
+    // Creates the components. The subsystems are added next, then FormCreate runs
+    // the start-up sequence.
     explicit TKDN_SERV(EnforcerEnvironment environment, QWidget* parent = nullptr);
     ~TKDN_SERV() override;
+
+    // Registers a subsystem; the main window owns it. Call before FormCreate.
+    void addSubsystem(std::unique_ptr<EnforcerSubsystem> subsystem);
+    // The start-up sequence: reads the tray and warning flags, builds the profile
+    // path and loads the policy when the profile file exists (otherwise the
+    // enforcer stays idle).
+    void FormCreate();
 
     // LoadPolicy, start-up or reload variant. A database error ends the load at
     // the failing step and is reported; the steps before it stay done.
@@ -94,6 +102,8 @@ protected:
 
 private:
     void runLoadPolicy(LoadVariant variant);
+    template <typename Step>
+    void forEachSubsystem(Step step);
     void applyPolicyLists();
     void createTrayIcon();
     QString buildProfilePath() const;
@@ -117,6 +127,7 @@ private:
     QStringList allowedSites_;
     QStringList scheduleList_;
 
+    std::vector<std::unique_ptr<EnforcerSubsystem>> subsystems_;
     std::unique_ptr<QMenu> trayMenu_;
     QSystemTrayIcon* trayIcon_ = nullptr;
 };

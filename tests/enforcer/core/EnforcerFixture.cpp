@@ -43,6 +43,13 @@ void EnforcerFixture::touchProfile(const QString& path, int secondsAhead)
 
 std::unique_ptr<TKDN_SERV> EnforcerFixture::startEnforcer()
 {
+    auto serv = makeEnforcer();
+    serv->FormCreate();
+    return serv;
+}
+
+std::unique_ptr<TKDN_SERV> EnforcerFixture::makeEnforcer()
+{
     EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell,
                                     [this](const QString& line) { echoed.append(line); },
                                     [this](const QString& text) { shownErrors.append(text); }};

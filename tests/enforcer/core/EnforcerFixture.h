@@ -25,6 +25,9 @@ protected:
                           const QString& password = QStringLiteral("secret"));
     // Sets the profile file's modification time `secondsAhead` after the fake now.
     void touchProfile(const QString& path, int secondsAhead);
+    // The main window without its start-up sequence (add subsystems, then FormCreate).
+    std::unique_ptr<TKDN_SERV> makeEnforcer();
+    // The main window after its start-up sequence.
     std::unique_ptr<TKDN_SERV> startEnforcer();
 
     // Rows of the kid's log database.

@@ -2,6 +2,7 @@
 
 #include "shared/LogDatabaseFormat.h"
 #include "shared/ProfilePassword.h"
+#include "platform/database/DatabaseError.h"
 
 #include <QFile>
 
@@ -256,6 +257,65 @@ TEST_F(ExitTest, CheckForUpdatesOpensTheWebSite)
     auto serv = startEnforcer();
     serv->CheckForUpdates();
     EXPECT_EQ(shell.opened, QStringList{TKDN_SERV::kUpdatesAddress});
+}
+
+}  // namespace
+}  // namespace keldrin::test
+
+namespace keldrin::test {
+namespace {
+
+// Records the calls the main window makes to a subsystem.
+class RecordingSubsystem final : public EnforcerSubsystem {
+public:
+    explicit RecordingSubsystem(QStringList& calls, bool failOnExit = false) : calls_(calls), failOnExit_(failOnExit) {}
+    void beforeReload() override { calls_ << QStringLiteral("beforeReload"); }
+    void timersStarted() override { calls_ << QStringLiteral("timersStarted"); }
+    void policyLoaded() override { calls_ << QStringLiteral("policyLoaded"); }
+    void paused() override { calls_ << QStringLiteral("paused"); }
+    void exiting() override
+    {
+        calls_ << QStringLiteral("exiting");
+        if (failOnExit_)
+            throw DatabaseError("database is locked", 5);
+    }
+
+private:
+    QStringList& calls_;
+    bool failOnExit_;
+};
+
+class SubsystemTest : public EnforcerFixture {};
+
+TEST_F(SubsystemTest, MainWindowCallsSubsystemsThroughTheLifeOfThePolicy)
+{
+    createProfile();
+    QStringList calls;
+    auto serv = makeEnforcer();
+    serv->addSubsystem(std::make_unique<RecordingSubsystem>(calls));
+    serv->FormCreate();
+    EXPECT_EQ(calls, (QStringList{"timersStarted", "policyLoaded"}));
+
+    calls.clear();
+    serv->Reload();
+    EXPECT_EQ(calls, (QStringList{"beforeReload", "timersStarted", "policyLoaded"}));
+
+    calls.clear();
+    ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret")));
+    serv->ExitSequence();
+    EXPECT_EQ(calls, (QStringList{"paused", "exiting"}));
+}
+
+TEST_F(SubsystemTest, FailingExitStepStillWritesTheClosingRow)
+{
+    createProfile();
+    QStringList calls;
+    auto serv = makeEnforcer();
+    serv->addSubsystem(std::make_unique<RecordingSubsystem>(calls, true));
+    serv->FormCreate();
+    serv->ExitSequence();
+    EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
+    EXPECT_EQ(shownErrors, QStringList{QStringLiteral("database is locked")});
 }
 
 }  // namespace
