@@ -5,6 +5,7 @@
 #include "enforcer/core/TKDN_SERV.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
+#include "platform/os/LinuxSession.h"
 #include "platform/os/Shell.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/TerminationSignals.h"
@@ -61,12 +62,13 @@ int main(int argc, char* argv[])
 
     SystemClock clock;
     LinuxShell shell;
+    LinuxSession session;
     const Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
     const bool screen = hasScreen();
     EnforcerEnvironment environment{
-        folder, clock, accounts, registry, shell, writeToStandardError,
+        folder, clock, accounts, registry, shell, session, writeToStandardError,
         [screen](const QString& text) {
             if (!screen)
                 return;

@@ -11,6 +11,7 @@ namespace keldrin {
 class Accounts;
 class Clock;
 class Registry;
+class Session;
 class Shell;
 
 // What the enforcer needs of its surroundings; the program passes the real
@@ -21,6 +22,7 @@ struct EnforcerEnvironment {
     const Accounts& accounts;
     const Registry& registry;
     Shell& shell;
+    Session& session;
     // Receives every diagnostic line (standard error in the program).
     std::function<void(const QString&)> echo;
     // Shows an error to the person at the screen (nothing when there is none).

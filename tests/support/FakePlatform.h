@@ -35,3 +35,30 @@ public:
 };
 
 }  // namespace keldrin::test
+
+#include "platform/os/Session.h"
+
+namespace keldrin::test {
+
+// A session that records the requests made of it; never touches the real system.
+class FakeSession final : public Session {
+public:
+    bool logOff() override { return record(QStringLiteral("logOff")); }
+    bool reboot() override { return record(QStringLiteral("reboot")); }
+    bool powerOff() override { return record(QStringLiteral("powerOff")); }
+    bool suspend() override { return record(QStringLiteral("suspend")); }
+    bool lock() override { return record(QStringLiteral("lock")); }
+    bool canTakeInput() const override { return takesInput; }
+
+    QStringList requests;
+    bool takesInput = true;
+
+private:
+    bool record(const QString& request)
+    {
+        requests.append(request);
+        return true;
+    }
+};
+
+}  // namespace keldrin::test

@@ -50,7 +50,7 @@ std::unique_ptr<TKDN_SERV> EnforcerFixture::startEnforcer()
 
 std::unique_ptr<TKDN_SERV> EnforcerFixture::makeEnforcer()
 {
-    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell,
+    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell, session,
                                     [this](const QString& line) { echoed.append(line); },
                                     [this](const QString& text) { shownErrors.append(text); }};
     return std::make_unique<TKDN_SERV>(std::move(environment));

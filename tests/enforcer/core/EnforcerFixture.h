@@ -38,6 +38,7 @@ protected:
     FakeClock clock;
     FakeAccounts accounts;
     FakeShell shell;
+    FakeSession session;
     Registry registry;
     QStringList echoed;
     QStringList shownErrors;
