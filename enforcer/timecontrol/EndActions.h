@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+
+namespace keldrin {
+
+class DiagnosticLog;
+class Session;
+class TForm3;
+
+// The end actions the time checks apply when the user must stop:
+//   1 log off, 2 restart, 3 shut down, 4 suspend, 5 lock the session,
+//   6 show the lock window; any other code does nothing.
+// Two gates come first: nothing is done while the user's desktop cannot take
+// input (the session is locked or not the active one), and nothing is done in
+// the instance of an account that is not the active user. The checks call this
+// every 1 or 2 seconds while the user must stop, so a lock is repeated as soon
+// as the session is unlocked again, and a log-off or shutdown is requested again
+// until it has taken effect.
+//
+// The lock window's buttons are connected to PerformEndAction and pass the same
+// gates. Each action carried out or refused writes a diagnostic line; a line equal
+// to the previous end-action line is not written again, so a repeated action does
+// not fill the log.
+class EndActions {
+public:
+    // All references outlive this object; `isActiveUser` answers whether this
+    // instance belongs to the account that logged on last.
+    EndActions(Session& session, std::function<bool()> isActiveUser, TForm3& lockWindow, DiagnosticLog& log);
+    ~EndActions();
+    EndActions(const EndActions&) = delete;
+    EndActions& operator=(const EndActions&) = delete;
+
+    // Carries out the action of `code` behind the two gates. A failing request
+    // to the system is written to the diagnostic log and otherwise ignored: the
+    // next check tries again.
+    void PerformEndAction(int code);
+
+    // Whether the user's desktop can take input now (not locked, the active session).
+    bool CanReachDefaultDesktop() const;
+
+private:
+    void note(const QString& line);
+
+    Session& session_;
+    std::function<bool()> isActiveUser_;
+    TForm3& lockWindow_;
+    DiagnosticLog& log_;
+    QString lastLine_;
+    QMetaObject::Connection buttons_;
+};
+
+}  // namespace keldrin

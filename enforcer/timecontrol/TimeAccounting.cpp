@@ -1,0 +1,152 @@
+#include "enforcer/timecontrol/TimeAccounting.h"
+
+#include "enforcer/core/TKDN_SERV.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace keldrin {
+
+namespace {
+
+const QString kUserName = QStringLiteral("UserName");
+
+// A duration of `ms` milliseconds as the database keeps durations: a value on day zero.
+DateTime durationOf(std::int64_t ms)
+{
+    return DateTime().addMilliseconds(ms);
+}
+
+}  // namespace
+
+TimeAccounting::TimeAccounting(TKDN_SERV& serv) : serv_(serv) {}
+
+void TimeAccounting::restartTickClock()
+{
+    const Clock& clock = serv_.environment().clock;
+    lastTickTime_ = clock.now();
+    lastTickMonotonicMs_ = clock.monotonicMs();
+    started_ = true;
+}
+
+std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now) const
+{
+    const std::int64_t bound = serv_.timers().UpdateTableTimer.interval() + kTickSlackMs;
+    std::int64_t elapsed = serv_.environment().clock.monotonicMs() - lastTickMonotonicMs_;
+    elapsed = std::clamp<std::int64_t>(elapsed, 0, bound);
+    if (now.datePart() != lastTickTime_.datePart())
+        elapsed = std::min(elapsed, now.timePart().totalMilliseconds());
+    return elapsed;
+}
+
+void TimeAccounting::ResetBreakTimes()
+{
+    const Clock& clock = serv_.environment().clock;
+    const QString& user = serv_.GetProcessUserName();
+    LogDatabase& log = serv_.logDatabase();
+    log.TimeLOging.close();
+    log.TimeLOging.setParam(kUserName, user);
+    log.TimeLOging.open();
+
+    const std::int64_t periodMs = serv_.policy().policy(QStringLiteral("PeriodBreak")).asDateTime().timePart().totalMilliseconds();
+    const std::int64_t lengthMs = serv_.policy().policy(QStringLiteral("LongBreak")).asDateTime().timePart().totalMilliseconds();
+
+    const bool rowExists = !log.TimeLOging.isEmpty();
+    Query& write = rowExists ? log.UpTimeLog : log.InsTimeLog;
+    write.setParam(QStringLiteral("USERNAME"), user);
+    write.setParam(QStringLiteral("DATETIME"), clock.now());
+    write.setParam(QStringLiteral("START"), clock.now());
+    write.setParam(QStringLiteral("BREAKSTART"), clock.now().addMilliseconds(periodMs));
+    write.setParam(QStringLiteral("BREAKEND"), clock.now().addMilliseconds(periodMs + lengthMs));
+    write.setParam(QStringLiteral("LASTBREAK"), DateTime(0.0));
+    write.setParam(QStringLiteral("BONUS"), QStringLiteral("TEST"));
+    if (!rowExists) {
+        write.setParam(QStringLiteral("WORKINDAY"), QStringLiteral("00:00"));
+        write.setParam(QStringLiteral("WORKINWEEK"), qint64{0});
+    }
+    write.execute();
+    write.close();
+}
+
+void TimeAccounting::AccountTime()
+{
+    const Clock& clock = serv_.environment().clock;
+    const QString& user = serv_.GetProcessUserName();
+    LogDatabase& log = serv_.logDatabase();
+    const qint64 elapsedSeconds = ElapsedSeconds();
+
+    log.GetDays.close();
+    log.GetDays.setParam(kUserName, user);
+    log.GetDays.open();
+    const DateTime workInDay = log.GetDays.isEmpty()
+                                   ? durationOf(elapsedMs_)
+                                   : log.GetDays.field(QStringLiteral("WORKINDAY")).asDateTime().addSeconds(60);
+    log.GetDays.close();
+    log.UpDateTime.setParam(QStringLiteral("USERNAME"), user);
+    log.UpDateTime.setParam(QStringLiteral("DATETIME"), clock.now());
+    log.UpDateTime.setParam(QStringLiteral("START"), clock.now());
+    log.UpDateTime.setParam(QStringLiteral("WORKINDAY"), workInDay);
+    log.UpDateTime.execute();
+    log.UpDateTime.close();
+
+    log.GetWeek.close();
+    log.GetWeek.setParam(kUserName, user);
+    log.GetWeek.open();
+    const qint64 workInWeek = log.GetWeek.isEmpty()
+                                  ? elapsedSeconds
+                                  : log.GetWeek.field(QStringLiteral("WORKINWEEK")).asInt() + elapsedSeconds;
+    log.GetWeek.close();
+    const auto writeWeek = [&](qint64 seconds) {
+        log.UpWrokInWeek.setParam(QStringLiteral("USERNAME"), user);
+        log.UpWrokInWeek.setParam(QStringLiteral("DATETIME"), clock.now());
+        log.UpWrokInWeek.setParam(QStringLiteral("START"), clock.now());
+        log.UpWrokInWeek.setParam(QStringLiteral("WORKINWEEK"), seconds);
+        log.UpWrokInWeek.execute();
+        log.UpWrokInWeek.close();
+    };
+    writeWeek(workInWeek);
+
+    const DateTime today = clock.now();
+    if (today.dayOfWeek() == 7)
+        writeWeek(elapsedSeconds);
+
+    log.InsTotalTime.setParam(QStringLiteral("username"), user);
+    log.InsTotalTime.execute();
+    log.InsTotalTime.close();
+
+    Query& month = today.date().day() == 1 ? log.InsTotalTimeMon2 : log.InsTotalTimeMon;
+    month.setParam(QStringLiteral("username"), user);
+    month.execute();
+    month.close();
+}
+
+void TimeAccounting::UpdateTableTimerTimer()
+{
+    const DateTime now = serv_.environment().clock.now();
+    elapsedMs_ = measureElapsedMs(now);
+    lastTickTime_ = now;
+    lastTickMonotonicMs_ = serv_.environment().clock.monotonicMs();
+    AccountTime();
+    serv_.diagnostics().addStamped(QStringLiteral("  - "), QStringLiteral("Update hour in days"));
+    serv_.diagnostics().addStamped(QStringLiteral("  - "),
+                                   QStringLiteral("timee= ") + durationOf(elapsedMs_).format(QStringLiteral("hh:nn:ss")));
+}
+
+void TimeAccounting::accountAtExit()
+{
+    if (!started_ || !serv_.logDatabase().isConnected())
+        return;
+    elapsedMs_ = measureElapsedMs(serv_.environment().clock.now());
+    AccountTime();
+}
+
+void TimeAccounting::switchCounting(bool on)
+{
+    QTimer& timer = serv_.timers().UpdateTableTimer;
+    if (!on)
+        timer.stop();
+    else if (!timer.isActive())
+        timer.start();
+}
+
+}  // namespace keldrin
