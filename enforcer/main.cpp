@@ -3,6 +3,7 @@
 // enforces it until the log-on ends.
 
 #include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/timecontrol/TimeControl.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
 #include "platform/os/LinuxSession.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -78,6 +80,7 @@ int main(int argc, char* argv[])
         }};
 
     TKDN_SERV service(environment);
+    service.addSubsystem(std::make_unique<TimeControl>(service));
     service.FormCreate();
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &service, [&service](int) { service.close(); });

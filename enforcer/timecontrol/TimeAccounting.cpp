@@ -29,10 +29,10 @@ void TimeAccounting::restartTickClock()
     started_ = true;
 }
 
-std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now) const
+std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const
 {
     const std::int64_t bound = serv_.timers().UpdateTableTimer.interval() + kTickSlackMs;
-    std::int64_t elapsed = serv_.environment().clock.monotonicMs() - lastTickMonotonicMs_;
+    std::int64_t elapsed = monotonicNowMs - lastTickMonotonicMs_;
     elapsed = std::clamp<std::int64_t>(elapsed, 0, bound);
     if (now.datePart() != lastTickTime_.datePart())
         elapsed = std::min(elapsed, now.timePart().totalMilliseconds());
@@ -122,10 +122,12 @@ void TimeAccounting::AccountTime()
 
 void TimeAccounting::UpdateTableTimerTimer()
 {
-    const DateTime now = serv_.environment().clock.now();
-    elapsedMs_ = measureElapsedMs(now);
+    const Clock& clock = serv_.environment().clock;
+    const DateTime now = clock.now();
+    const std::int64_t monotonicNowMs = clock.monotonicMs();
+    elapsedMs_ = measureElapsedMs(now, monotonicNowMs);
     lastTickTime_ = now;
-    lastTickMonotonicMs_ = serv_.environment().clock.monotonicMs();
+    lastTickMonotonicMs_ = monotonicNowMs;
     AccountTime();
     serv_.diagnostics().addStamped(QStringLiteral("  - "), QStringLiteral("Update hour in days"));
     serv_.diagnostics().addStamped(QStringLiteral("  - "),
@@ -136,7 +138,8 @@ void TimeAccounting::accountAtExit()
 {
     if (!started_ || !serv_.logDatabase().isConnected())
         return;
-    elapsedMs_ = measureElapsedMs(serv_.environment().clock.now());
+    const Clock& clock = serv_.environment().clock;
+    elapsedMs_ = measureElapsedMs(clock.now(), clock.monotonicMs());
     AccountTime();
 }
 

@@ -67,7 +67,7 @@ public:
     std::int64_t ElapsedSeconds() const { return elapsedMs_ / 1000; }
 
 private:
-    std::int64_t measureElapsedMs(const DateTime& now) const;
+    std::int64_t measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const;
 
     TKDN_SERV& serv_;
     bool started_ = false;

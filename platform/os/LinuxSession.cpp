@@ -6,10 +6,9 @@ namespace keldrin {
 
 namespace {
 
-QString sessionId()
-{
-    return qEnvironmentVariable("XDG_SESSION_ID");
-}
+const QString kLoginctl = QStringLiteral("loginctl");
+const QString kSystemctl = QStringLiteral("systemctl");
+constexpr int kQueryTimeoutMs = 1000;
 
 bool startDetached(const QString& program, const QStringList& arguments)
 {
@@ -18,48 +17,61 @@ bool startDetached(const QString& program, const QStringList& arguments)
 
 }  // namespace
 
+QString LinuxSession::sessionName()
+{
+    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    return id.isEmpty() ? QStringLiteral("auto") : id;
+}
+
 bool LinuxSession::logOff()
 {
-    const QString id = sessionId();
-    if (id.isEmpty())
-        return startDetached(QStringLiteral("loginctl"), {QStringLiteral("terminate-user"), qEnvironmentVariable("USER")});
-    return startDetached(QStringLiteral("loginctl"), {QStringLiteral("terminate-session"), id});
+    return startDetached(kLoginctl, {QStringLiteral("terminate-session"), sessionName()});
 }
 
 bool LinuxSession::reboot()
 {
-    return startDetached(QStringLiteral("systemctl"), {QStringLiteral("reboot")});
+    return startDetached(kSystemctl, {QStringLiteral("reboot")});
 }
 
 bool LinuxSession::powerOff()
 {
-    return startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
+    return startDetached(kSystemctl, {QStringLiteral("poweroff")});
 }
 
 bool LinuxSession::suspend()
 {
-    return startDetached(QStringLiteral("systemctl"), {QStringLiteral("suspend")});
+    return startDetached(kSystemctl, {QStringLiteral("suspend")});
 }
 
 bool LinuxSession::lock()
 {
-    const QString id = sessionId();
-    return startDetached(QStringLiteral("loginctl"), id.isEmpty() ? QStringList{QStringLiteral("lock-session")}
-                                                                  : QStringList{QStringLiteral("lock-session"), id});
+    return startDetached(kLoginctl, {QStringLiteral("lock-session"), sessionName()});
 }
 
 bool LinuxSession::canTakeInput() const
 {
-    const QString id = sessionId();
-    if (id.isEmpty())
-        return true;
     QProcess query;
-    query.start(QStringLiteral("loginctl"), {QStringLiteral("show-session"), id, QStringLiteral("-p"),
-                                             QStringLiteral("Active"), QStringLiteral("-p"), QStringLiteral("LockedHint")});
-    if (!query.waitForFinished(2000) || query.exitCode() != 0)
+    query.start(kLoginctl, {QStringLiteral("show-session"), sessionName(), QStringLiteral("-p"), QStringLiteral("Active"),
+                            QStringLiteral("-p"), QStringLiteral("LockedHint")});
+    if (!query.waitForFinished(kQueryTimeoutMs)) {
+        query.kill();
+        query.waitForFinished(kQueryTimeoutMs);
         return true;
-    const QString output = QString::fromLocal8Bit(query.readAllStandardOutput());
-    return !output.contains(QLatin1String("Active=no")) && !output.contains(QLatin1String("LockedHint=yes"));
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return true;
+    return inputAllowedBy(QString::fromLocal8Bit(query.readAllStandardOutput()));
+}
+
+bool LinuxSession::inputAllowedBy(const QString& showSessionOutput)
+{
+    const QStringList lines = showSessionOutput.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line == QLatin1String("Active=no") || line == QLatin1String("LockedHint=yes"))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace keldrin

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
+#include <vector>
+
+struct http_parser;
+struct http_parser_settings;
+
+namespace keldrin {
+
+// Frames the HTTP/1.x requests of one browser connection with http_parser and
+// refuses what a proxy must not pass on: bare CR or LF, NUL bytes and folded
+// lines in the header, a header larger than maxHeaderBytes, field names with
+// blanks, Content-Length together with Transfer-Encoding, Transfer-Encoding
+// given twice, not "chunked" or on HTTP/1.0, two Host lines, bad chunk sizes,
+// unknown methods. Bodies are not copied: the caller forwards the raw bytes that
+// each feed() consumed.
+//
+// Use: feed() the connection's bytes until HeaderComplete; read the parsed
+// header; feed() on until MessageComplete (the caller forwards the consumed body
+// bytes); nextMessage(); repeat. The caller must keep every byte of a header in
+// progress in its buffer until HeaderComplete (offsets refer to that buffer): it
+// may drop consumed bytes only while inHeader() is false.
+class HttpRequestFramer {
+public:
+    static constexpr qsizetype maxHeaderBytes = 64 * 1024;
+
+    enum class Result {
+        NeedMore,         // all bytes consumed, the current part goes on
+        HeaderComplete,   // the header of a request is complete (see header accessors)
+        MessageComplete,  // the request ends here; pos is just after it
+        Error,            // malformed or refused; the connection cannot go on
+    };
+
+    struct Field {
+        QByteArrayView name;
+        QByteArrayView value;
+    };
+
+    HttpRequestFramer();
+    ~HttpRequestFramer();
+    HttpRequestFramer(const HttpRequestFramer&) = delete;
+    HttpRequestFramer& operator=(const HttpRequestFramer&) = delete;
+
+    // Parses data[pos, size) and advances pos over what it consumed. After
+    // HeaderComplete, pos stands at the header's last byte, which the next call
+    // parses again (so headerEnd() may lie one beyond pos); the body starts at
+    // headerEnd(). On Error pos is undefined and error() names the fault.
+    Result feed(const char* data, qsizetype size, qsizetype& pos);
+
+    // After MessageComplete: prepares for the next request of the connection.
+    void nextMessage();
+
+    // True while a header has begun (its first byte arrived) and is not complete.
+    bool inHeader() const;
+    const char* error() const { return m_error; }
+
+    // Valid from HeaderComplete until nextMessage(); the views point into header().
+    const QByteArray& header() const { return m_header; }  // request line to the empty line
+    qsizetype headerEnd() const { return m_headerEnd; }    // offset in the fed buffer
+    QByteArrayView method() const;                          // "GET", "CONNECT", ...
+    bool isConnect() const;
+    bool isHead() const;
+    QByteArrayView url() const { return m_url; }
+    int versionMajor() const;
+    int versionMinor() const;
+    bool keepAlive() const;   // the connection may carry a further request
+    bool hasBody() const;     // a Content-Length above 0 or a chunked body
+    const std::vector<Field>& fields() const { return m_fields; }
+    QByteArrayView hostField() const { return m_host; }   // value of the Host line, or empty
+
+private:
+    struct Span {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    enum class Part { None, Url, Name, Value };
+
+    Result scanHeader(const char* data, qsizetype size, qsizetype& limit);
+    bool finishHeader(const char* data);
+    void addSpan(Part part, const char* at, size_t length);
+
+    static const http_parser_settings& settings();
+    static int onUrl(http_parser* parser, const char* at, size_t length);
+    static int onHeaderField(http_parser* parser, const char* at, size_t length);
+    static int onHeaderValue(http_parser* parser, const char* at, size_t length);
+    static int onHeadersComplete(http_parser* parser);
+    static int onMessageComplete(http_parser* parser);
+
+    std::unique_ptr<http_parser> m_parser;
+    const char* m_base = nullptr;  // the buffer of the running feed()
+    const char* m_error = nullptr;
+
+    // Header scan; m_headerStart is an offset in the fed buffer (-1: not begun).
+    bool m_inBody = false;
+    qsizetype m_headerStart = -1;
+    qsizetype m_lineLength = 0;
+    int m_lines = 0;
+    char m_prev = 0;
+
+    Part m_part = Part::None;
+    Span m_urlSpan;
+    std::vector<std::pair<Span, Span>> m_spans;
+
+    QByteArray m_header;
+    qsizetype m_headerEnd = 0;
+    QByteArrayView m_url;
+    QByteArrayView m_host;
+    std::vector<Field> m_fields;
+    bool m_headerDone = false;
+    bool m_messageDone = false;
+};
+
+}  // namespace keldrin

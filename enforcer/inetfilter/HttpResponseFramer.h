@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+struct http_parser;
+struct http_parser_settings;
+
+namespace keldrin {
+
+// Finds where a server's answer to one request ends, with http_parser: by its
+// Content-Length, its chunked body, or the end of the connection. Interim
+// answers (100 Continue and the like) are passed over; the answer that ends is
+// the final one. The bytes themselves are not copied or changed.
+class HttpResponseFramer {
+public:
+    enum class Result {
+        NeedMore,         // all bytes consumed, the answer goes on
+        MessageComplete,  // the final answer ends at pos
+        Error,            // not a valid answer
+    };
+
+    HttpResponseFramer();
+    ~HttpResponseFramer();
+    HttpResponseFramer(const HttpResponseFramer&) = delete;
+    HttpResponseFramer& operator=(const HttpResponseFramer&) = delete;
+
+    // Starts a new answer; headRequest: the request was HEAD (no body follows).
+    void reset(bool headRequest);
+    // Parses data[pos, size) and advances pos over the bytes of this answer.
+    Result feed(const char* data, qsizetype size, qsizetype& pos);
+    // The server closed the connection: true when that ends the answer (an
+    // answer framed by the end of the connection), false when it was cut short.
+    bool finishAtEnd();
+    // After MessageComplete: the server keeps the connection for a further request.
+    bool keepAlive() const;
+    const char* error() const { return m_error; }
+
+private:
+    static const http_parser_settings& settings();
+    static int onHeadersComplete(http_parser* parser);
+    static int onMessageComplete(http_parser* parser);
+
+    std::unique_ptr<http_parser> m_parser;
+    bool m_headRequest = false;
+    bool m_done = false;
+    bool m_keepAlive = false;
+    const char* m_error = nullptr;
+};
+
+}  // namespace keldrin

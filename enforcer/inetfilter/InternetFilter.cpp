@@ -1,0 +1,250 @@
+#include "enforcer/inetfilter/InternetFilter.h"
+
+#include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/inetfilter/BlockedPage.h"
+#include "enforcer/inetfilter/CheckRules.h"
+#include "enforcer/inetfilter/HostRules.h"
+#include "enforcer/inetfilter/InternetHours.h"
+#include "enforcer/inetfilter/RuleFile.h"
+#include "platform/Clock.h"
+#include "platform/database/DatabaseError.h"
+#include "shared/SettingsKey.h"
+#include "shared/TextHelpers.h"
+
+namespace keldrin {
+
+namespace {
+
+const QString kStartSource = QStringLiteral("internet filter start");
+const QString kPortSource = QStringLiteral("internet filter port");
+const QString kHoursSource = QStringLiteral("internet hours");
+const QString kLogSource = QStringLiteral("internet log");
+const QString kHttp = QStringLiteral("HTTP");
+
+QString column(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+}  // namespace
+
+InternetFilter::InternetFilter(TKDN_SERV& serv, std::unique_ptr<ProxyListener> httpListener,
+                               std::unique_ptr<ProxyListener> tunnelListener)
+    : serv_(serv),
+      userRegistry_(serv.environment().folder.file(QStringLiteral("Registry")), serv.GetProcessUserName()),
+      ruleLists_(serv.environment().folder.file(QStringLiteral("Profile"))),
+      traffic_(serv.logDatabase(), serv.environment().clock),
+      internetLog_(serv.logDatabase(), serv.environment().clock, traffic_,
+                   [this](const QString& text) { serv_.errors().report(kLogSource, text); }),
+      httpListener_(std::move(httpListener)),
+      tunnelListener_(std::move(tunnelListener))
+{
+    connect(&serv.timers().INetTimer, &QTimer::timeout, this, &InternetFilter::INetTimerTimer);
+}
+
+InternetFilter::~InternetFilter()
+{
+    httpListener_->setEvents(nullptr);
+    httpListener_->close();
+    tunnelListener_->close();
+}
+
+void InternetFilter::reportError(const QString& source, const std::exception& error)
+{
+    serv_.errors().report(source, QString::fromStdString(error.what()));
+}
+
+void InternetFilter::StartFilter()
+{
+    serv_.diagnostics().addStamped(QStringLiteral(" - "), QStringLiteral("prxoy started"));
+    try {
+        RebuildRuleLists();
+        serv_.errors().succeeded(kStartSource);
+    } catch (const RuleFileError& error) {
+        reportError(kStartSource, error);
+        return;
+    } catch (const DatabaseError& error) {
+        reportError(kStartSource, error);
+        return;
+    }
+    if (httpListener_->isListening())
+        return;
+    StartListeners();
+}
+
+NextHop InternetFilter::readNextHop()
+{
+    NextHop hop;
+    const SettingsKey settings(serv_.environment().registry);
+    if (!settings.enforcerFlag(SettingsKey::UseProxy_Checked))
+        return hop;
+    hop.address = settings.text(SettingsKey::http_name_Text);
+    hop.username = settings.text(SettingsKey::username_Text);
+    hop.password = settings.text(SettingsKey::password_Text);
+    const QString portText = settings.text(SettingsKey::http_pport_Text);
+    const std::optional<int> port = parseDecimalDigits(portText);
+    if (!hop.address.isEmpty() && (!port || *port < 1 || *port > 65535)) {
+        // Without a usable port there is no upstream proxy to reach: requests go
+        // straight to their servers rather than to a guessed port.
+        serv_.diagnostics().add(QStringLiteral("upstream proxy port \"%1\" is not a port number: no upstream proxy").arg(portText));
+        return NextHop{};
+    }
+    hop.port = port ? static_cast<quint16>(*port) : 0;
+    return hop;
+}
+
+void InternetFilter::StartListeners()
+{
+    httpListener_->setKind(ProxyKind::PlainHttp);
+    httpListener_->setPort(kHttpPort);
+    httpListener_->setNextHop(readNextHop());
+    httpListener_->setEvents(this);
+    if (!httpListener_->open().isEmpty()) {
+        serv_.errors().report(kPortSource, QStringLiteral("Port %1 is already in use!").arg(kHttpPort));
+        return;
+    }
+    serv_.errors().succeeded(kPortSource);
+    // A fresh start counts the month's traffic from the log again.
+    traffic_.reset();
+
+    tunnelListener_->setKind(ProxyKind::Tunnel);
+    tunnelListener_->setPort(kTunnelPort);
+    tunnelListener_->setNextHop(NextHop{});
+    tunnelListener_->setEvents(nullptr);
+    if (!tunnelListener_->open().isEmpty())
+        httpListener_->close();
+}
+
+void InternetFilter::StopListeners()
+{
+    httpListener_->close();
+    tunnelListener_->close();
+    serv_.diagnostics().add(QStringLiteral("proxy stoped"));
+    try {
+        internetLog_.commit();
+    } catch (const DatabaseError& error) {
+        reportError(kLogSource, error);
+    }
+}
+
+void InternetFilter::INetTimerTimer()
+{
+    try {
+        const PolicyStore& policy = serv_.policy();
+        if (policy.policy(column("EnableInetTIme")).asBool()) {
+            const qint64 now = serv_.environment().clock.now().timePart().totalMilliseconds();
+            const qint64 begin = policy.policy(column("InetTimeBegin")).asDateTime().totalMilliseconds();
+            const qint64 end = policy.policy(column("InetTimeEnd")).asDateTime().totalMilliseconds();
+            if (InsideInternetHours(now, begin, end))
+                StartFilter();
+            else
+                StopListeners();
+        }
+        if (policy.policy(column("EnableInet")).asBool())
+            userRegistry_.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,
+                                      kProxyServerValue);
+        serv_.errors().succeeded(kHoursSource);
+    } catch (const DatabaseError& error) {
+        reportError(kHoursSource, error);
+    } catch (const RegistryError& error) {
+        reportError(kHoursSource, error);
+    }
+}
+
+void InternetFilter::RebuildRuleLists()
+{
+    const PolicyStore& policy = serv_.policy();
+    ruleLists_.RebuildRuleLists(policy.policy(column("EnableContentFilter")).asBool(),
+                                policy.policy(column("InetContent")).asText());
+}
+
+QString InternetFilter::CheckRules(const QString& text, const QString& mode) const
+{
+    return keldrin::CheckRules(text, mode, serv_.policy().policy(column("AllowOnlySites")).asBool(),
+                               serv_.AllowedSites(), ruleLists_.matcher());
+}
+
+void InternetFilter::GpHTTPProxyClientHeaderAvailable(ProxyClient& /*client*/, ClientHeader& header)
+{
+    const QString& host = header.host;
+    bool blocked = false;
+    const auto block = [&](int check) {
+        header.returnContent = BlockedPage(host);
+        blocked = true;
+        serv_.diagnostics().add(QStringLiteral("blocked %1").arg(check));
+    };
+    try {
+        const PolicyStore& policy = serv_.policy();
+        if (policy.policy(column("EnableTrafLimits")).asBool()) {
+            const double used = traffic_.MonthlyTrafficMB();
+            if (policy.policy(column("TrafLimit")).asFloat() <= used)
+                block(1);
+        }
+        if (policy.policy(column("AllowOnlySites")).asBool() && HasAllowedSite(serv_.AllowedSites())
+            && CheckRules(host, kSiteMode) != kSiteMode)
+            block(2);
+        if (CheckRules(TextBefore(kHttp, QString::fromLatin1(header.header)), QString()) == kSiteMode)
+            block(3);
+        internetLog_.LogInternetRow(host, TrafficFigure(header.header.size()),
+                                    blocked ? InternetLog::kDenied : InternetLog::kAllowed);
+        serv_.errors().succeeded(kLogSource);
+    } catch (const DatabaseError& error) {
+        reportError(kLogSource, error);
+    }
+}
+
+void InternetFilter::GpHTTPProxyClientDataAvailable(ProxyClient& /*client*/, const QByteArray& /*data*/)
+{
+    // The chunk goes out unchanged and request bodies are neither judged nor
+    // counted: there is nothing to decide here.
+}
+
+void InternetFilter::GpHTTPProxyRemoteDataAvailable(ProxyClient& client, const QByteArray& data)
+{
+    try {
+        const bool matched = CheckRules(TextBefore(kHttp, QString::fromLatin1(data)), QString()) == kSiteMode;
+        internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
+                                    matched ? InternetLog::kDenied : InternetLog::kAllowed);
+        serv_.errors().succeeded(kLogSource);
+    } catch (const DatabaseError& error) {
+        reportError(kLogSource, error);
+    }
+}
+
+void InternetFilter::clientHeaderAvailable(ProxyClient& client, ClientHeader& header)
+{
+    GpHTTPProxyClientHeaderAvailable(client, header);
+}
+
+void InternetFilter::clientDataAvailable(ProxyClient& client, const QByteArray& data)
+{
+    GpHTTPProxyClientDataAvailable(client, data);
+}
+
+void InternetFilter::remoteDataAvailable(ProxyClient& client, const QByteArray& data)
+{
+    GpHTTPProxyRemoteDataAvailable(client, data);
+}
+
+void InternetFilter::beforeReload()
+{
+    StopListeners();
+}
+
+void InternetFilter::policyLoaded()
+{
+    if (serv_.policy().policy(column("EnableInet")).asBool())
+        StartFilter();
+}
+
+void InternetFilter::paused()
+{
+    StopListeners();
+}
+
+void InternetFilter::exiting()
+{
+    StopListeners();
+}
+
+}  // namespace keldrin

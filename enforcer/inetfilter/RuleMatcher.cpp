@@ -1,0 +1,122 @@
+#include "enforcer/inetfilter/RuleMatcher.h"
+
+#include "enforcer/inetfilter/ContainsWord.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+namespace keldrin {
+
+RuleMatcher::RuleMatcher(const QStringList& rules)
+{
+    std::vector<std::u16string> keys;
+    keys.reserve(static_cast<std::size_t>(rules.size()));
+    for (const QString& rule : rules) {
+        const QStringView trimmed = trimRule(rule);
+        if (trimmed.isEmpty())
+            continue;
+        std::u16string key(static_cast<std::size_t>(trimmed.size()), u'\0');
+        for (qsizetype i = 0; i < trimmed.size(); ++i)
+            key[static_cast<std::size_t>(i)] = trimmed[i].toUpper().unicode();
+        keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    ruleCount_ = keys.size();
+    if (keys.empty())
+        return;
+
+    // Breadth-first over ranges of the sorted keys sharing a prefix: every node's
+    // edges are laid out together, sorted by character.
+    struct Pending {
+        std::uint32_t node;
+        std::size_t begin;
+        std::size_t end;
+        std::size_t depth;
+    };
+    std::deque<Pending> queue{{0, 0, keys.size(), 0}};
+    while (!queue.empty()) {
+        const Pending range = queue.front();
+        queue.pop_front();
+        std::size_t i = range.begin;
+        if (keys[i].size() == range.depth) {
+            nodes_[range.node].terminal = true;  // a key that ends here sorts first
+            ++i;
+        }
+        nodes_[range.node].firstEdge = static_cast<std::uint32_t>(edgeChars_.size());
+        while (i < range.end) {
+            const char16_t c = keys[i][range.depth];
+            std::size_t j = i + 1;
+            while (j < range.end && keys[j][range.depth] == c)
+                ++j;
+            const auto childIndex = static_cast<std::uint32_t>(nodes_.size());
+            nodes_.push_back(Node{});
+            edgeChars_.push_back(c);
+            edgeTargets_.push_back(childIndex);
+            ++nodes_[range.node].edgeCount;
+            queue.push_back({childIndex, i, j, range.depth + 1});
+            i = j;
+        }
+    }
+    const Node& root = nodes_.front();
+    for (std::uint32_t e = root.firstEdge; e < root.firstEdge + root.edgeCount; ++e) {
+        if (edgeChars_[e] < 256)
+            rootLatin1_[edgeChars_[e]] = edgeTargets_[e];
+    }
+}
+
+std::uint32_t RuleMatcher::child(std::uint32_t node, char16_t c) const
+{
+    if (node == 0 && c < 256)
+        return rootLatin1_[c];
+    const Node& n = nodes_[node];
+    const char16_t* first = edgeChars_.data() + n.firstEdge;
+    const char16_t* last = first + n.edgeCount;
+    if (n.edgeCount <= 8) {
+        for (const char16_t* it = first; it != last; ++it) {
+            if (*it == c)
+                return edgeTargets_[n.firstEdge + static_cast<std::uint32_t>(it - first)];
+        }
+        return kNone;
+    }
+    const char16_t* it = std::lower_bound(first, last, c);
+    if (it == last || *it != c)
+        return kNone;
+    return edgeTargets_[n.firstEdge + static_cast<std::uint32_t>(it - first)];
+}
+
+bool RuleMatcher::matchesAt(QStringView text, qsizetype p) const
+{
+    const qsizetype n = text.size();
+    std::uint32_t node = 0;
+    for (qsizetype i = p; i < n; ++i) {
+        node = child(node, text[i].toUpper().unicode());
+        if (node == kNone)
+            return false;
+        if (nodes_[node].terminal && (i + 1 == n || !isWordCharacter(text[i + 1])))
+            return true;
+    }
+    return false;
+}
+
+bool RuleMatcher::matches(QStringView fullText) const
+{
+    if (ruleCount_ == 0)
+        return false;
+    const QStringView text = textBeforeNul(fullText);
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p < n) {
+        if (matchesAt(text, p))
+            return true;
+        ++p;
+        while (p < n && isWordCharacter(text[p]))
+            ++p;
+        while (p < n && !isWordCharacter(text[p]))
+            ++p;
+    }
+    return false;
+}
+
+}  // namespace keldrin

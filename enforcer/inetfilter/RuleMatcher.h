@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace keldrin {
+
+// Any number of content rules compiled into one trie of their upper-cased
+// characters, so that a search costs one walk per candidate position of the text
+// whatever the number of rules.
+//
+// matches(text) is true exactly when ContainsWord(text, trimRule(r)) is true for
+// at least one rule r given to the constructor: the text is cut at its first NUL,
+// the candidate positions are ContainsWord's (position 0 and every later word
+// start except one at position 1), and at each candidate the trie is walked with
+// the text's characters upper-cased by QChar::toUpper; a rule ending there
+// matches when the text ends after it or continues with a delimiter. Rules that
+// are empty after trimming are left out (they never match).
+//
+// Immutable after construction; safe to read from one thread at a time.
+class RuleMatcher {
+public:
+    RuleMatcher() = default;
+    explicit RuleMatcher(const QStringList& rules);
+
+    bool matches(QStringView text) const;
+    bool isEmpty() const { return ruleCount_ == 0; }
+    // Distinct rules compiled (after trimming and upper-casing).
+    std::size_t ruleCount() const { return ruleCount_; }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    struct Node {
+        std::uint32_t firstEdge = 0;
+        std::uint32_t edgeCount = 0;
+        bool terminal = false;
+    };
+
+    std::uint32_t child(std::uint32_t node, char16_t c) const;
+    bool matchesAt(QStringView text, qsizetype p) const;
+
+    std::vector<Node> nodes_{Node{}};    // node 0 is the root
+    std::vector<char16_t> edgeChars_;     // per node, sorted, contiguous
+    std::vector<std::uint32_t> edgeTargets_;
+    std::array<std::uint32_t, 256> rootLatin1_ = filledRoot();  // root children below 256
+    std::size_t ruleCount_ = 0;
+
+    static std::array<std::uint32_t, 256> filledRoot()
+    {
+        std::array<std::uint32_t, 256> table{};
+        table.fill(kNone);
+        return table;
+    }
+};
+
+}  // namespace keldrin

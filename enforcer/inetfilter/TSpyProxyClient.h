@@ -1,0 +1,116 @@
+#pragma once
+
+#include "enforcer/inetfilter/HttpRequestFramer.h"
+#include "enforcer/inetfilter/HttpResponseFramer.h"
+#include "enforcer/inetfilter/ProxyListener.h"
+
+#include <QObject>
+
+class QTcpSocket;
+
+namespace keldrin {
+
+// What every connection of one listener shares; owned by the listener, which
+// outlives its connections.
+struct ProxyClientSettings {
+    ProxyKind kind = ProxyKind::PlainHttp;
+    NextHop nextHop;
+    QByteArray nextHopAuthorization;  // the whole "Proxy-Authorization: ..." line, or empty
+    ProxyListenerEvents* events = nullptr;
+    int headerTimeoutMs = 30000;      // from the first byte of a connection or request to its header end
+    int idleTimeoutMs = 60000;        // no byte moved while forwarding, tunnelling or kept alive
+};
+
+// One browser connection of a listener, with its server connection.
+//
+// Plain listener: each request of the connection is framed; when its header is
+// complete the header event runs; a request it answers (returnContent) gets
+// that answer and the connection closes; any other is rewritten and forwarded
+// to its server (origin-form, the Host line of the address) or to the next hop
+// (absolute form, with the next hop's authorization), and the server's answer
+// is relayed unchanged. Requests on a kept-alive connection are served one
+// after another, each through the header event; the server connection is kept
+// for the next request to the same server.
+// Tunnel listener: a CONNECT host:port is connected and announced, then bytes
+// are relayed both ways without events.
+//
+// Faults end in a fixed answer (ProxyAnswers) when nothing of an answer was
+// sent yet, else in closing the connection. The connection emits finished()
+// once, when it is over; the listener then deletes it later. Main thread only.
+class TSpyProxyClient final : public QObject, public ProxyClient {
+    Q_OBJECT
+public:
+    // Takes ownership of the accepted socket.
+    TSpyProxyClient(QTcpSocket* socket, const ProxyClientSettings& settings, QObject* parent);
+    ~TSpyProxyClient() override;
+
+    QString host() const override;
+
+    // Drops both connections at once, without an answer; emits finished().
+    void drop();
+    // Advances the connection's idle time by elapsedMs and times it out when a
+    // limit of the settings is reached.
+    void tick(int elapsedMs);
+
+signals:
+    void finished(keldrin::TSpyProxyClient* client);
+
+private:
+    enum class State {
+        Header,      // reading the header of the next request
+        Exchange,    // a request is forwarded and its answer relayed
+        Connecting,  // tunnel: connecting to the destination
+        Relaying,    // tunnel: relaying bytes
+        Closing,     // the last bytes go out, then the connection closes
+        Dead,
+    };
+
+    void onClientReadyRead();
+    void onClientBytesWritten();
+    void onUpstreamConnected();
+    void onUpstreamReadyRead();
+    void onUpstreamBytesWritten();
+    void onUpstreamGone();
+
+    void processInput();
+    bool startRequest();
+    bool startPlainRequest();
+    bool startTunnel();
+    void forwardBody(qsizetype upTo);
+    void relayResponse(const QByteArray& chunk);
+    void completeExchange();
+    void writeRequestHeader(const QString& hostPort, bool toNextHop);
+    void connectUpstream(const QString& host, quint16 port);
+    void sendRequestAgain();
+    void dropUpstream();
+    void answerAndClose(const QByteArray& answer);
+    void closeAfterFlush();
+    void finish();
+    void timeOut();
+
+    const ProxyClientSettings& m_settings;
+    QTcpSocket* m_client;
+    QTcpSocket* m_upstream = nullptr;
+    State m_state = State::Header;
+
+    HttpRequestFramer m_request;
+    HttpResponseFramer m_response;
+    QByteArray m_in;          // bytes from the browser not yet handled
+    qsizetype m_inPos = 0;    // next byte of m_in to parse
+    qsizetype m_fwdPos = 0;   // next byte of m_in to forward as body
+    QByteArray m_out;         // the rewritten header of the current request
+
+    QString m_host;           // host of the current request
+    QString m_upstreamHost;   // where m_upstream is connected
+    quint16 m_upstreamPort = 0;
+    bool m_upstreamReused = false;
+    bool m_upstreamReusable = false;
+    bool m_retried = false;
+    bool m_requestDone = false;
+    bool m_responseDone = false;
+    qint64 m_responseBytes = 0;  // bytes of the current answer received
+    int m_exchanges = 0;
+    int m_idleMs = 0;
+};
+
+}  // namespace keldrin

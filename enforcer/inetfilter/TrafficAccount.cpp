@@ -1,0 +1,59 @@
+#include "enforcer/inetfilter/TrafficAccount.h"
+
+#include "enforcer/core/LogDatabase.h"
+#include "platform/Clock.h"
+
+namespace keldrin {
+
+namespace {
+constexpr double kMebibyte = 1024.0 * 1024.0;
+}
+
+TrafficAccount::TrafficAccount(LogDatabase& log, const Clock& clock) : log_(log), clock_(clock) {}
+
+int TrafficAccount::monthOf(DateTime at)
+{
+    const QDate date = at.date();
+    return date.year() * 12 + date.month();
+}
+
+void TrafficAccount::seed(DateTime now)
+{
+    seeded_ = false;
+    const QDate today = now.date();
+    Query& query = log_.GetTraffLimit;
+    query.close();
+    query.setParam(QStringLiteral("USERNAME"), log_.userName());
+    query.setParam(QStringLiteral("DATETIMEB"), DateTime::fromCivil(today.year(), today.month(), 1));
+    query.setParam(QStringLiteral("datetimeE"), now);
+    query.open();
+    const double megabytes = query.field(0).asFloat();
+    query.close();
+    // The statement divides by 1024 twice; multiplying back by a power of two is exact.
+    sum_ = megabytes * kMebibyte;
+    month_ = monthOf(now);
+    last_ = now;
+    seeded_ = true;
+}
+
+double TrafficAccount::MonthlyTrafficMB()
+{
+    const DateTime now = clock_.now();
+    if (!seeded_ || monthOf(now) != month_ || now < last_)
+        seed(now);
+    return sum_ / 1024.0 / 1024.0;
+}
+
+void TrafficAccount::rowWritten(qint64 figure, DateTime at)
+{
+    if (!seeded_)
+        return;
+    if (monthOf(at) != month_ || at < last_) {
+        seeded_ = false;
+        return;
+    }
+    sum_ += static_cast<double>(figure);
+    last_ = at;
+}
+
+}  // namespace keldrin

@@ -1,0 +1,37 @@
+#pragma once
+
+namespace keldrin {
+
+class EndActions;
+class TKDN_SERV;
+class TimeAccounting;
+
+// The daily and weekly limit check. Limits and counters in seconds:
+// - daily limit: TotalTime as hours:minutes (seconds dropped), plus
+//   TimeForBonus the same way on Saturday and Sunday when EnableBonus is on;
+// - weekly limit: the TotalWeek text hours:minutes (hours may exceed 24; an
+//   unreadable text is 0);
+// - worked today: WORKINDAY of today's row as hours:minutes, 0 without one;
+// - used this week: WORKINWEEK of the row updated today, 0 without one.
+class LimitWatch {
+public:
+    // All references outlive this object.
+    LimitWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions);
+
+    // CheckDaysAndWeekTimer: first the daily part (EnableTotalTime and the active
+    // user), then the weekly part (EnableWeek and the active user). A part whose
+    // counter is greater than its limit switches counting off and locks the
+    // session (end action 5, whatever Actions says); otherwise it switches
+    // counting on. With both parts on, the weekly part has the last word on
+    // counting. Throws DatabaseError when a statement fails (the check ends there).
+    void CheckDaysAndWeekTimer();
+
+private:
+    void enforce(bool exceeded);
+
+    TKDN_SERV& serv_;
+    TimeAccounting& accounting_;
+    EndActions& endActions_;
+};
+
+}  // namespace keldrin
