@@ -3,6 +3,8 @@
 // enforces it until the log-on ends.
 
 #include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/inetfilter/HttpProxyListener.h"
+#include "enforcer/inetfilter/InternetFilter.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
@@ -80,6 +82,8 @@ int main(int argc, char* argv[])
         }};
 
     TKDN_SERV service(environment);
+    service.addSubsystem(std::make_unique<InternetFilter>(service, std::make_unique<HttpProxyListener>(),
+                                                          std::make_unique<HttpProxyListener>()));
     service.addSubsystem(std::make_unique<TimeControl>(service));
     service.FormCreate();
     TerminationSignals terminationSignals;

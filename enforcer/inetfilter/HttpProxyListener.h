@@ -1,13 +1,20 @@
 #pragma once
 
 #include "enforcer/inetfilter/ProxyListener.h"
+#include "enforcer/inetfilter/TSpyProxyClient.h"
 
 #include <QObject>
+#include <QSet>
+#include <QTcpServer>
+#include <QTimer>
 
 namespace keldrin {
 
-// The proxy listener on Qt Network (implementation in progress).
-class HttpProxyListener : public QObject, public ProxyListener {
+// The proxy listener on Qt Network: listens on 127.0.0.1 only, serves loopback
+// clients only, and runs each connection as a TSpyProxyClient on the main
+// thread's event loop. Requests addressed to the port of any listener that is
+// open in this process are refused (no request loop).
+class HttpProxyListener final : public QObject, public ProxyListener {
     Q_OBJECT
 public:
     explicit HttpProxyListener(QObject* parent = nullptr);
@@ -16,17 +23,38 @@ public:
     bool setKind(ProxyKind kind) override;
     bool setPort(quint16 port) override;
     void setNextHop(const NextHop& nextHop) override;
+    // Takes effect at once, also for open connections.
     void setEvents(ProxyListenerEvents* events) override;
     QString open() override;
     void close() override;
     bool isListening() const override;
     quint16 port() const override;
 
+    // Connection time limits, taking effect at the next open(): headerMs from a
+    // connection's start or a request's first byte to the end of its header,
+    // idleMs without any byte moving while a request is served, a tunnel relays
+    // or a kept-alive connection waits. Defaults 30 s and 60 s. Refused (false)
+    // while listening or when a value is not above 0.
+    bool setTimeouts(int headerMs, int idleMs);
+    // Number of open client connections.
+    int clientCount() const { return static_cast<int>(m_clients.size()); }
+
+    // Whether a listener of this process is listening on the port.
+    static bool isOwnPort(quint16 port);
+
 private:
+    void acceptConnections();
+    void sweep();
+
+    QTcpServer m_server;
+    QTimer m_sweepTimer;
     ProxyKind m_kind = ProxyKind::PlainHttp;
     quint16 m_port = 0;
     NextHop m_nextHop;
-    ProxyListenerEvents* m_events = nullptr;
+    int m_headerTimeoutMs = 30000;
+    int m_idleTimeoutMs = 60000;
+    ProxyClientSettings m_settings;  // what the open connections use
+    QSet<TSpyProxyClient*> m_clients;
 };
 
 }  // namespace keldrin

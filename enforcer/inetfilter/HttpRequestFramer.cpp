@@ -62,7 +62,6 @@ HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype si
     pos += static_cast<qsizetype>(parsed);
     const auto err = HTTP_PARSER_ERRNO(m_parser.get());
     if (err != HPE_OK && err != HPE_PAUSED) {
-        m_error = m_error ? m_error : http_errno_name(err);
         return Result::Error;
     }
     if (m_headerDone) {
@@ -77,7 +76,6 @@ HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype si
         return Result::MessageComplete;
     if (!m_inBody && limit < size) {
         // The scan saw the empty line but the parser did not finish the header.
-        m_error = "header framing disagrees";
         return Result::Error;
     }
     return Result::NeedMore;
@@ -92,15 +90,15 @@ HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizet
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
         if (c == '\0') {
-            m_error = "NUL byte in header";
+            // NUL byte in header
             return Result::Error;
         }
         if (m_prev == '\r' && c != '\n') {
-            m_error = "bare CR in header";
+            // bare CR in header
             return Result::Error;
         }
         if (c == '\n' && m_prev != '\r') {
-            m_error = "bare LF in header";
+            // bare LF in header
             return Result::Error;
         }
         m_prev = c;
@@ -111,7 +109,7 @@ HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizet
             m_headerStart = base + i;
         }
         if ((base + i) - m_headerStart >= maxHeaderBytes) {
-            m_error = "header too large";
+            // header too large
             return Result::Error;
         }
         if (c == '\n') {
@@ -124,7 +122,7 @@ HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizet
             continue;
         }
         if (m_lineLength == 0 && m_lines > 0 && (c == ' ' || c == '\t')) {
-            m_error = "folded header line";
+            // folded header line
             return Result::Error;
         }
         ++m_lineLength;
@@ -171,7 +169,7 @@ bool HttpRequestFramer::finishHeader(const char* data)
         const Field field{view(name), trimmed(view(value))};
         for (const char c : field.name) {
             if (c == ' ' || c == '\t') {
-                m_error = "blank in header field name";
+                // blank in header field name
                 return false;
             }
         }
@@ -181,7 +179,7 @@ bool HttpRequestFramer::finishHeader(const char* data)
         } else if (equalsNoCase(field.name, "transfer-encoding")) {
             ++encodings;
             if (!equalsNoCase(field.value, "chunked")) {
-                m_error = "unsupported Transfer-Encoding";
+                // unsupported Transfer-Encoding
                 return false;
             }
         } else if (equalsNoCase(field.name, "content-length")) {
@@ -189,12 +187,16 @@ bool HttpRequestFramer::finishHeader(const char* data)
         }
         m_fields.push_back(field);
     }
+    if (versionMajor() != 1) {
+        // HTTP/0.9 and unknown versions
+        return false;
+    }
     if (hosts > 1) {
-        m_error = "more than one Host line";
+        // more than one Host line
         return false;
     }
     if (encodings > 1 || (encodings == 1 && (contentLength || versionMinor() == 0))) {
-        m_error = "ambiguous message length";
+        // ambiguous message length
         return false;
     }
     return true;

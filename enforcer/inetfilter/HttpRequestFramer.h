@@ -16,7 +16,7 @@ namespace keldrin {
 // lines in the header, a header larger than maxHeaderBytes, field names with
 // blanks, Content-Length together with Transfer-Encoding, Transfer-Encoding
 // given twice, not "chunked" or on HTTP/1.0, two Host lines, bad chunk sizes,
-// unknown methods. Bodies are not copied: the caller forwards the raw bytes that
+// unknown methods, versions other than HTTP/1.x. Bodies are not copied: the caller forwards the raw bytes that
 // each feed() consumed.
 //
 // Use: feed() the connection's bytes until HeaderComplete; read the parsed
@@ -48,7 +48,7 @@ public:
     // Parses data[pos, size) and advances pos over what it consumed. After
     // HeaderComplete, pos stands at the header's last byte, which the next call
     // parses again (so headerEnd() may lie one beyond pos); the body starts at
-    // headerEnd(). On Error pos is undefined and error() names the fault.
+    // headerEnd(). On Error pos is undefined and the connection cannot go on.
     Result feed(const char* data, qsizetype size, qsizetype& pos);
 
     // After MessageComplete: prepares for the next request of the connection.
@@ -56,7 +56,6 @@ public:
 
     // True while a header has begun (its first byte arrived) and is not complete.
     bool inHeader() const;
-    const char* error() const { return m_error; }
 
     // Valid from HeaderComplete until nextMessage(); the views point into header().
     const QByteArray& header() const { return m_header; }  // request line to the empty line
@@ -92,7 +91,6 @@ private:
 
     std::unique_ptr<http_parser> m_parser;
     const char* m_base = nullptr;  // the buffer of the running feed()
-    const char* m_error = nullptr;
 
     // Header scan; m_headerStart is an offset in the fed buffer (-1: not begun).
     bool m_inBody = false;

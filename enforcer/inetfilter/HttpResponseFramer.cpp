@@ -34,7 +34,6 @@ void HttpResponseFramer::reset(bool headRequest)
     m_headRequest = headRequest;
     m_done = false;
     m_keepAlive = false;
-    m_error = nullptr;
 }
 
 HttpResponseFramer::Result HttpResponseFramer::feed(const char* data, qsizetype size, qsizetype& pos)
@@ -45,10 +44,8 @@ HttpResponseFramer::Result HttpResponseFramer::feed(const char* data, qsizetype 
     const auto err = HTTP_PARSER_ERRNO(m_parser.get());
     if (m_done)
         return Result::MessageComplete;
-    if (err != HPE_OK) {
-        m_error = http_errno_name(err);
+    if (err != HPE_OK)
         return Result::Error;
-    }
     return Result::NeedMore;
 }
 

@@ -35,7 +35,6 @@ public:
     bool finishAtEnd();
     // After MessageComplete: the server keeps the connection for a further request.
     bool keepAlive() const;
-    const char* error() const { return m_error; }
 
 private:
     static const http_parser_settings& settings();
@@ -46,7 +45,6 @@ private:
     bool m_headRequest = false;
     bool m_done = false;
     bool m_keepAlive = false;
-    const char* m_error = nullptr;
 };
 
 }  // namespace keldrin

@@ -79,7 +79,6 @@ private:
     void forwardBody(qsizetype upTo);
     void relayResponse(const QByteArray& chunk);
     void completeExchange();
-    void writeRequestHeader(const QString& hostPort, bool toNextHop);
     void connectUpstream(const QString& host, quint16 port);
     void sendRequestAgain();
     void dropUpstream();
@@ -109,8 +108,10 @@ private:
     bool m_requestDone = false;
     bool m_responseDone = false;
     qint64 m_responseBytes = 0;  // bytes of the current answer received
+    qint64 m_responseSent = 0;   // bytes of the current answer sent to the browser
     int m_exchanges = 0;
-    int m_idleMs = 0;
+    int m_idleMs = 0;    // since a byte last moved
+    int m_headerMs = 0;  // since the current header (or the connection) began
 };
 
 }  // namespace keldrin

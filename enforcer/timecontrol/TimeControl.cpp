@@ -53,6 +53,8 @@ void TimeControl::policyLoaded()
 
 void TimeControl::exiting()
 {
+    // The program ends: the lock window must not refuse the application's close.
+    lockWindow_.AllowClose = true;
     accounting_.accountAtExit();
 }
 

@@ -28,7 +28,8 @@ class TKDN_SERV;
 // - policy loaded: the break times are reset when EnableTime is on, then the
 //   hook is installed with the main window;
 // - before a reload: the hook is removed;
-// - exit: the last stretch since the last tick is counted.
+// - exit: the lock window stops refusing to close (the application closes every
+//   window when it quits), and the last stretch since the last tick is counted.
 //
 // Each handler catches the errors of its check (a failing statement, a break time
 // that does not convert) and reports them through the main window's error

@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace keldrin {
 namespace {
 
@@ -27,7 +24,8 @@ QByteArray utf16(const QString& text, bool littleEndian)
     for (const QChar c : text) {
         const char low = static_cast<char>(c.unicode() & 0xFF);
         const char high = static_cast<char>(c.unicode() >> 8);
-        bytes += littleEndian ? QByteArray{low, high} : QByteArray{high, low};
+        bytes.append(littleEndian ? low : high);
+        bytes.append(littleEndian ? high : low);
     }
     return bytes;
 }
@@ -147,16 +145,18 @@ TEST_F(RuleListsTest, UnchangedFilesAreNotReadAgainButChangesAreSeen)
 
 TEST_F(RuleListsTest, UnreadableFileThrowsAndKeepsTheListsBeforeIt)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not stop root";
     writeAll();
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("b3"))).constData(), 0), 0);
+    // A regular file whose reading fails for every user, root included.
+    const QString b3 = dir.filePath(QStringLiteral("b3"));
+    ASSERT_TRUE(QFile::remove(b3));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), b3));
     EXPECT_THROW(lists.RebuildRuleLists(true, QStringLiteral("B1$1;")), RuleFileError);
     EXPECT_EQ(lists.CategoryList(2).size(), 1);
     EXPECT_TRUE(lists.CategoryList(3).isEmpty());
     EXPECT_TRUE(lists.OwnRules().isEmpty());
 
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("b3"))).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::remove(b3));
+    write(QStringLiteral("b3"), "category3word\n");
     lists.RebuildRuleLists(true, QStringLiteral("B1$1;"));
     EXPECT_EQ(lists.CategoryList(3).size(), 1);
     EXPECT_EQ(lists.OwnRules().size(), 1);

@@ -42,6 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EndActionTest : public TimeControlFixture {};
 
+TEST_F(EndActionTest, LockWindowLetsTheProgramEnd)
+{
+    setPolicy(QStringLiteral("ShowMess=-1, SheldueTime=';90=1'"));
+    start();
+    control->TimeWatchTimer();
+    ASSERT_TRUE(control->lockWindow().isVisible());
+    EXPECT_FALSE(control->lockWindow().close()) << "the user cannot close it";
+    serv->close();
+    EXPECT_TRUE(control->lockWindow().close()) << "quitting the application closes every window";
+}
+
 TEST_F(EndActionTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck)
 {
     setPolicy(QStringLiteral("ShowMess=0, Actions=1, SheldueTime=';140=1'"));

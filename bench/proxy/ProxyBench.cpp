@@ -1,0 +1,181 @@
+// proxy_bench: runs the proxy listener on the loopback for load tests.
+//
+//   proxy_bench filter        the whole internet filter as the enforcer runs it:
+//                             a temporary program folder with a profile whose
+//                             policy turns on the traffic limit, the allowed
+//                             sites (127.0.0.1) and all nine content rule lists
+//                             (1000 rules), every request and chunk logged;
+//                             listens on 8080 (the filter's port)
+//   proxy_bench pass PORT     the listener alone with handlers that only count
+//
+// It prints what it runs, then serves until SIGINT or SIGTERM and prints the
+// event counts (and the log rows written) on the way out.
+
+#include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/inetfilter/HttpProxyListener.h"
+#include "enforcer/inetfilter/InternetFilter.h"
+#include "platform/os/TerminationSignals.h"
+#include "platform/registry/Registry.h"
+#include "shared/LogDatabaseFormat.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/TempProgramFolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace keldrin;
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+class CountingEvents final : public ProxyListenerEvents {
+public:
+    qint64 headers = 0;
+    qint64 clientChunks = 0;
+    qint64 remoteChunks = 0;
+    void clientHeaderAvailable(ProxyClient&, ClientHeader&) override { ++headers; }
+    void clientDataAvailable(ProxyClient&, const QByteArray&) override { ++clientChunks; }
+    void remoteDataAvailable(ProxyClient&, const QByteArray&) override { ++remoteChunks; }
+};
+
+// 1000 distinct lower-case words of 5 to 10 letters (none can match the
+// benchmark's addresses, which hold no such word), spread over b1..b8 and
+// OwnContent.rules.
+QStringList writeRuleFiles(const QString& profileFolder)
+{
+    QRandomGenerator random(20240611);
+    QSet<QString> seen;
+    QStringList words;
+    while (words.size() < 1000) {
+        QString word;
+        const int length = 5 + random.bounded(6);
+        for (int i = 0; i < length; ++i)
+            word += QChar(u'a' + random.bounded(26));
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words.append(word);
+        }
+    }
+    for (int file = 0; file < 9; ++file) {
+        const QString name = file < 8 ? QStringLiteral("b%1").arg(file + 1) : QStringLiteral("OwnContent.rules");
+        QFile out(profileFolder + QLatin1Char('/') + name);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        QTextStream stream(&out);
+        for (int i = file; i < words.size(); i += 9)
+            stream << words[i] << "\r\n";
+    }
+    return words;
+}
+
+qint64 countLogRows(const QString& path)
+{
+    sqlite3* db = nullptr;
+    qint64 rows = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM INETLOG", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+int runFilter(QApplication& app)
+{
+    test::TempProgramFolder dir;
+    dir.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
+                                        "\"ProfileList_Text\"=\"BENCH\"\n"));
+    const QString profile = dir.createProfile(QStringLiteral("BENCH"));
+    dir.runSql(profile, QStringLiteral(
+        "INSERT INTO main (password, hintpass, enablestat, makescreen, screentime, screenpath) "
+        "VALUES ('x', '', 0, 0, '00:10:00', '');"
+        "INSERT INTO Users (Names, EnableInet, EnableContentFilter, InetContent, EnableTrafLimits, "
+        "TrafLimit, AllowOnlySites, EnabledSites) VALUES ('kid', -1, -1, "
+        "'B1$1;B2$1;B3$1;B8$1;B7$1;B4$1;B5$1;B6$1;Add$0;', -1, 1000000, -1, '127.0.0.1;');"));
+    const QStringList rules = writeRuleFiles(dir.file(QStringLiteral("Profile")));
+
+    test::FakeClock clock;
+    test::FakeAccounts accounts;
+    test::FakeShell shell;
+    test::FakeSession session;
+    const Registry registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"));
+    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell, session,
+                                    [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
+                                    [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }};
+    {
+        TKDN_SERV serv(environment);
+        auto filter = std::make_unique<InternetFilter>(serv, std::make_unique<HttpProxyListener>(),
+                                                       std::make_unique<HttpProxyListener>());
+        InternetFilter& internetFilter = *filter;
+        serv.addSubsystem(std::move(filter));
+        serv.FormCreate();
+        if (!internetFilter.GpHTTPProxy().isListening()) {
+            say(QStringLiteral("proxy_bench: the filter did not open port %1").arg(InternetFilter::kHttpPort));
+            return 1;
+        }
+        say(QStringLiteral("proxy_bench: events = InternetFilter (traffic limit, allowed sites, %1 rules in "
+                           "nine lists, every request and chunk logged) on 127.0.0.1:%2")
+                .arg(rules.size())
+                .arg(internetFilter.GpHTTPProxy().port()));
+        say(QStringLiteral("proxy_bench: sample rule: %1").arg(rules.value(0)));
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+        app.exec();
+        internetFilter.StopListeners();  // commits the pending log rows
+    }
+    const qint64 rows = countLogRows(logdb::userLogPath(dir.path(), QStringLiteral("kid")));
+    say(QStringLiteral("proxy_bench: INETLOG rows written: %1").arg(rows));
+    return 0;
+}
+
+int runPassThrough(QApplication& app, quint16 port)
+{
+    CountingEvents events;
+    HttpProxyListener listener;
+    listener.setPort(port);
+    listener.setEvents(&events);
+    if (const QString error = listener.open(); !error.isEmpty()) {
+        say(QStringLiteral("proxy_bench: %1").arg(error));
+        return 1;
+    }
+    say(QStringLiteral("proxy_bench: events = pass-through (counting only) on 127.0.0.1:%1").arg(listener.port()));
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    app.exec();
+    say(QStringLiteral("proxy_bench: headers %1, client chunks %2, server chunks %3")
+            .arg(events.headers).arg(events.clientChunks).arg(events.remoteChunks));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 2 && args[1] == QLatin1String("filter"))
+        return runFilter(app);
+    if (args.size() >= 3 && args[1] == QLatin1String("pass"))
+        return runPassThrough(app, static_cast<quint16>(args[2].toUInt()));
+    std::fprintf(stderr, "usage: proxy_bench filter | proxy_bench pass PORT\n");
+    return 2;
+}

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Runs our proxy side by side with squid, tinyproxy and privoxy on this machine:
+# nginx on the loopback serves a 1 KiB and a 1 MiB page, each proxy forwards to
+# it, and wrk (2 threads, 50 connections, proxy-form requests) loads each proxy
+# for DUR seconds after a WARM-second warm-up. Prints requests/s, bytes/s, p99
+# latency and the proxy's peak RSS, then our ratios against squid.
+#
+# Ours runs twice: proxy_bench filter (the whole internet filter: traffic limit,
+# allowed sites, 1000 content rules in nine lists, every request and chunk
+# logged, on port 8080) and proxy_bench pass (the listener alone).
+#
+# Usage: bench/proxy/compare.sh BUILD_DIR     env: DUR=10 WARM=3 KEEP=1 (keep the work folder)
+# Needs root for apt-get when a peer is missing; starts and stops only its own
+# processes (by their recorded ids).
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+BUILD=${1:?usage: compare.sh BUILD_DIR}
+HARNESS=$BUILD/bench/proxy/proxy_bench
+DUR=${DUR:-10}
+WARM=${WARM:-3}
+[ -x "$HARNESS" ] || { echo "no $HARNESS: build the target proxy_bench first" >&2; exit 1; }
+
+# Peers, installed only when missing.
+need=()
+for tool in nginx:nginx squid:squid tinyproxy:tinyproxy privoxy:privoxy wrk:wrk curl:curl; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || [ -x "/usr/sbin/${tool%%:*}" ] || need+=("${tool##*:}")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+export PATH=$PATH:/usr/sbin
+
+W=$(mktemp -d /tmp/keldrin-proxybench.XXXXXX)
+chmod 755 "$W"; mkdir -p "$W"/{www,logs,run}; chmod 777 "$W"/logs "$W"/run
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  [ -n "${KEEP:-}" ] || rm -rf "$W"
+}
+trap cleanup EXIT
+
+# Pages of HTML text, 1 KiB and 1 MiB.
+python3 - "$W/www" <<'PY'
+import sys, os
+for name, size in (("1k", 1024), ("1m", 1048576)):
+    line, body = b"<p>line %06d lorem ipsum dolor sit amet consectetur</p>\n", bytearray()
+    head, tail, i = b"<html><body>\n", b"</body></html>\n", 0
+    while len(body) < size:
+        body += line % i; i += 1
+    data = head + bytes(body[: size - len(head) - len(tail)]) + tail
+    open(os.path.join(sys.argv[1], name), "wb").write(data)
+PY
+chmod 644 "$W"/www/*
+
+cat > "$W/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+pid $W/run/nginx.pid;
+error_log $W/logs/nginx-error.log warn;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    default_type text/html;
+    sendfile on;
+    keepalive_timeout 65;
+    keepalive_requests 1000000;
+    client_body_temp_path $W/run/nginx-body;
+    proxy_temp_path $W/run/nginx-proxy;
+    fastcgi_temp_path $W/run/nginx-fastcgi;
+    uwsgi_temp_path $W/run/nginx-uwsgi;
+    scgi_temp_path $W/run/nginx-scgi;
+    server { listen 127.0.0.1:18080; root $W/www; location / { } }
+}
+CONF
+cat > "$W/squid.conf" <<CONF
+http_port 127.0.0.1:18128
+acl lo src 127.0.0.1/32
+http_access allow lo
+http_access deny all
+cache deny all
+access_log stdio:$W/logs/squid-access.log
+cache_log $W/logs/squid-cache.log
+cache_store_log none
+pid_filename $W/run/squid.pid
+coredump_dir $W/run
+cache_effective_user proxy
+pinger_enable off
+netdb_filename none
+shutdown_lifetime 1 seconds
+CONF
+cat > "$W/tinyproxy.conf" <<CONF
+User tinyproxy
+Group tinyproxy
+Port 18888
+Listen 127.0.0.1
+Timeout 600
+LogFile "$W/logs/tinyproxy.log"
+LogLevel Info
+PidFile "$W/run/tinyproxy.pid"
+MaxClients 100
+Allow 127.0.0.1
+CONF
+cat > "$W/privoxy.conf" <<CONF
+confdir /etc/privoxy
+logdir $W/logs
+actionsfile match-all.action
+actionsfile default.action
+actionsfile user.action
+filterfile default.filter
+filterfile user.filter
+logfile privoxy.log
+listen-address 127.0.0.1:18118
+toggle 1
+enable-remote-toggle 0
+enable-edit-actions 0
+keep-alive-timeout 5
+tolerate-pipelining 1
+socket-timeout 300
+CONF
+touch "$W/logs/tinyproxy.log" "$W/logs/privoxy.log" "$W/logs/squid-access.log" "$W/logs/squid-cache.log"
+chmod 666 "$W"/logs/*
+
+start() {  # name, command...: a foreground server whose id we keep
+  local name=$1; shift
+  setsid "$@" > "$W/logs/$name.out" 2>&1 < /dev/null &
+  PIDS+=("$!"); eval "PID_${name//-/_}=$!"
+}
+wait_port() {
+  for _ in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done
+  echo "port $1 did not open" >&2; return 1
+}
+if (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then echo "port 8080 is taken: the filter needs it" >&2; exit 1; fi
+
+start nginx nginx -c "$W/nginx.conf"
+start squid squid -N -f "$W/squid.conf"
+start tinyproxy tinyproxy -d -c "$W/tinyproxy.conf"
+start privoxy privoxy --no-daemon --user privoxy "$W/privoxy.conf"
+start ours-filter "$HARNESS" filter
+start ours-pass "$HARNESS" pass 18200
+for port in 18080 18128 18888 18118 8080 18200; do wait_port "$port"; done
+grep -h "proxy_bench:" "$W"/logs/ours-*.out
+
+PROXIES="ours-filter:8080 ours-pass:18200 squid:18128 tinyproxy:18888 privoxy:18118"
+SIZES="1k:1024 1m:1048576"
+
+# Each path returns the whole page; the filter blocks a rule word.
+for s in $SIZES; do
+  for p in $PROXIES; do
+    got=$(curl -s -x "http://127.0.0.1:${p##*:}" "http://127.0.0.1:18080/${s%%:*}" | wc -c)
+    [ "$got" = "${s##*:}" ] || { echo "FAIL ${p%%:*} ${s%%:*}: $got bytes" >&2; exit 1; }
+  done
+done
+rule=$(sed -n 's/^proxy_bench: sample rule: //p' "$W/logs/ours-filter.out")
+code=$(curl -s -o /dev/null -w '%{http_code}' -x http://127.0.0.1:8080 "http://127.0.0.1:18080/1k?q=$rule")
+echo "checks: every path serves both pages; the filter answers $code to a request holding the rule \"$rule\""
+[ "$code" = 403 ] || exit 1
+
+tree_rss() {  # KiB of resident memory of a process and its children
+  local total=0 pid
+  for pid in $1 $(pgrep -P "$1" 2>/dev/null); do
+    total=$((total + $(awk '/^VmRSS:/{print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
+  done
+  echo $total
+}
+
+RESULTS=$W/results.txt; : > "$RESULTS"
+for s in $SIZES; do
+  size=${s%%:*}
+  for p in $PROXIES; do
+    name=${p%%:*}; port=${p##*:}; pidvar=PID_${name//-/_}; pid=${!pidvar}
+    export TARGET=http://127.0.0.1:18080/$size
+    wrk -t2 -c50 -d"${WARM}s" --timeout 10s -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/" > /dev/null 2>&1 || true
+    stop=$W/run/sampler.stop; rm -f "$stop"
+    ( peak=0; while [ ! -e "$stop" ]; do v=$(tree_rss "$pid"); [ "$v" -gt "$peak" ] && peak=$v; sleep 0.25; done
+      echo "$peak" > "$W/run/peak" ) &
+    sampler=$!
+    out=$(wrk -t2 -c50 -d"${DUR}s" --timeout 10s --latency -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/" 2>&1 | grep '^RESULT' || true)
+    touch "$stop"; wait "$sampler"
+    echo "$size $name $(cat "$W/run/peak") ${out#RESULT }" >> "$RESULTS"
+  done
+done
+grep -h "proxy_bench:" "$W"/logs/ours-*.out | grep -v "sample rule" || true
+
+python3 - "$RESULTS" <<'PY'
+import sys
+rows = {}
+for line in open(sys.argv[1]):
+    parts = line.split()
+    size, name, peak = parts[0], parts[1], int(parts[2])
+    kv = dict(p.split("=") for p in parts[3:])
+    if not kv:
+        rows[(size, name)] = None; continue
+    secs = int(kv["duration_us"]) / 1e6
+    rows[(size, name)] = dict(rps=int(kv["requests"]) / secs, bps=int(kv["bytes"]) / secs,
+                              p99=int(kv["p99_us"]) / 1000, p50=int(kv["p50_us"]) / 1000,
+                              rss=peak / 1024, err=int(kv["errors"]))
+names = []
+for (size, name) in rows:
+    if name not in names: names.append(name)
+print()
+print("| proxy | page | req/s | MB/s | p50 ms | p99 ms | peak RSS MiB | errors |")
+print("|---|---|---:|---:|---:|---:|---:|---:|")
+for size in ("1k", "1m"):
+    for name in names:
+        r = rows.get((size, name))
+        if r is None:
+            print(f"| {name} | {size} | failed | | | | | |"); continue
+        print(f"| {name} | {size} | {r['rps']:.0f} | {r['bps']/1048576:.1f} | {r['p50']:.2f} | {r['p99']:.1f} | {r['rss']:.1f} | {r['err']} |")
+print()
+print("Ratios against squid (req/s and bytes/s: higher is better; p99 and RSS: lower is better)")
+print("| ours | page | req/s | bytes/s | p99 | peak RSS |")
+print("|---|---|---:|---:|---:|---:|")
+for size in ("1k", "1m"):
+    sq = rows.get((size, "squid"))
+    for name in ("ours-filter", "ours-pass"):
+        r = rows.get((size, name))
+        if not r or not sq: continue
+        print(f"| {name} | {size} | {r['rps']/sq['rps']:.2f} | {r['bps']/sq['bps']:.2f} | {r['p99']/sq['p99']:.2f} | {r['rss']/sq['rss']:.2f} |")
+PY
