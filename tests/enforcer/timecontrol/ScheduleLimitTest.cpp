@@ -40,9 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"AnyForbiddingItemWins", kMonday1430, ";140=0;140=1", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class EndActionTest : public TimeControlFixture {};
+class TimeStopTest : public TimeControlFixture {};
 
-TEST_F(EndActionTest, LockWindowLetsTheProgramEnd)
+TEST_F(TimeStopTest, LockWindowLetsTheProgramEnd)
 {
     setPolicy(QStringLiteral("ShowMess=-1, SheldueTime=';90=1'"));
     start();
@@ -53,7 +53,7 @@ TEST_F(EndActionTest, LockWindowLetsTheProgramEnd)
     EXPECT_TRUE(control->lockWindow().close()) << "quitting the application closes every window";
 }
 
-TEST_F(EndActionTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck)
+TEST_F(TimeStopTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck)
 {
     setPolicy(QStringLiteral("ShowMess=0, Actions=1, SheldueTime=';140=1'"));
     start();
@@ -71,7 +71,7 @@ TEST_F(EndActionTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck
     EXPECT_EQ(session.requests.size(), 2);
 }
 
-TEST_F(EndActionTest, AllowedHourSwitchesCountingBackOn)
+TEST_F(TimeStopTest, AllowedHourSwitchesCountingBackOn)
 {
     setPolicy(QStringLiteral("ShowMess=0, Actions=4, SheldueTime=';140=1;150=0'"));
     start();
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"UnreadableWeeklyLimitIsZero", kFriday, "EnableWeek=-1, TotalWeek='ten'", "00:00", 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EndActionTest, CountersOfAnotherDayDoNotCount)
+TEST_F(TimeStopTest, CountersOfAnotherDayDoNotCount)
 {
     setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='01:00'"));
     start();
@@ -146,7 +146,7 @@ TEST_F(EndActionTest, CountersOfAnotherDayDoNotCount)
     EXPECT_TRUE(counting());
 }
 
-TEST_F(EndActionTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
+TEST_F(TimeStopTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
 {
     setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='10:00'"));
     start();
@@ -156,7 +156,7 @@ TEST_F(EndActionTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
     EXPECT_TRUE(counting());
 }
 
-TEST_F(EndActionTest, InstanceOfAnotherUserNeverStopsItsUser)
+TEST_F(TimeStopTest, InstanceOfAnotherUserNeverStopsItsUser)
 {
     setPolicy(QStringLiteral("ShowMess=0, Actions=0, SheldueTime=';90=1', EnableTotalTime=-1, TotalTime='00:00', "
                              "EnableWeek=-1, TotalWeek='00:00', EnableBreak=-1, PeriodBreak='00:00:00', LongBreak='00:15:00'"));
@@ -177,7 +177,7 @@ TEST_F(EndActionTest, InstanceOfAnotherUserNeverStopsItsUser)
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("logOff")});
 }
 
-TEST_F(EndActionTest, TimeSwitchOffStopsTheScheduleButNotTheLimits)
+TEST_F(TimeStopTest, TimeSwitchOffStopsTheScheduleButNotTheLimits)
 {
     setPolicy(QStringLiteral("EnableTime=0, ShowMess=-1, SheldueTime=';90=1', EnableTotalTime=-1, TotalTime='01:00'"));
     start();
