@@ -8,16 +8,34 @@ DiagnosticLog::DiagnosticLog(const Clock& clock, Echo echo) : clock_(clock), ech
 
 void DiagnosticLog::add(const QString& line)
 {
-    lines_.append(line);
-    if (lines_.size() > kMaxLines)
-        lines_.clear();
-    if (echo_)
-        echo_(clock_.now().format(QStringLiteral("yyyy-mm-dd hh:nn:ss")) + QStringLiteral(" kdnwatch: ") + line);
+    append(line, line);
 }
 
 void DiagnosticLog::addStamped(const QString& separator, const QString& text)
 {
-    add(clock_.now().toDefaultText() + separator + text);
+    append(clock_.now().toDefaultText() + separator + text, separator + text);
+}
+
+void DiagnosticLog::append(const QString& line, const QString& text)
+{
+    lines_.append(line);
+    if (lines_.size() > kMaxLines)
+        lines_.clear();
+    if (text == lastText_) {
+        ++repeats_;
+        return;
+    }
+    if (repeats_ > 0)
+        echo(QStringLiteral("(the previous line came %1 more times)").arg(repeats_));
+    repeats_ = 0;
+    lastText_ = text;
+    echo(line);
+}
+
+void DiagnosticLog::echo(const QString& text)
+{
+    if (echo_)
+        echo_(clock_.now().format(QStringLiteral("yyyy-mm-dd hh:nn:ss")) + QStringLiteral(" kdnwatch: ") + text);
 }
 
 }  // namespace keldrin

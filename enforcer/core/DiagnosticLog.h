@@ -12,7 +12,9 @@ class Clock;
 // The enforcer's in-memory diagnostic log. It is never displayed; it keeps at most
 // 100 lines: when a line has been added and the list then holds more, the whole
 // list is emptied. Every line is also handed to the echo (standard error in the
-// program), prefixed with the time, so an administrator can follow the enforcer.
+// program), prefixed with the time, so an administrator can follow the enforcer;
+// a line that repeats the previous one (its stamp aside) is not echoed again,
+// and the count of such repeats is echoed once a different line comes.
 class DiagnosticLog {
 public:
     using Echo = std::function<void(const QString&)>;
@@ -28,9 +30,15 @@ public:
     const QStringList& lines() const { return lines_; }
 
 private:
+    // Keeps `line`; echoes it unless `text` equals the previous line's text.
+    void append(const QString& line, const QString& text);
+    void echo(const QString& text);
+
     const Clock& clock_;
     Echo echo_;
     QStringList lines_;
+    QString lastText_;
+    int repeats_ = 0;
 };
 
 }  // namespace keldrin

@@ -1,5 +1,7 @@
 #include "enforcer/timecontrol/TForm3.h"
 
+#include <QGuiApplication>
+
 #include "enforcer/core/PolicyStore.h"
 #include "shared/SettingsKey.h"
 #include "shared/TimeText.h"
@@ -127,6 +129,11 @@ TForm3::TForm3(const PolicyStore& policy, const Registry& registry, const Progra
     connect(sSpeedButton2, &QToolButton::clicked, this, &TForm3::sSpeedButton2Click);
     connect(sSpeedButton3, &QToolButton::clicked, this, &TForm3::sSpeedButton3Click);
 
+    // Platforms without windowing (offscreen) cannot raise a window and would
+    // complain at every tick.
+    const QString platform = QGuiApplication::platformName();
+    canRaise_ = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+
     ApplySkin();
     centrePanel();
 }
@@ -182,8 +189,10 @@ void TForm3::Timer1Timer()
         restoreFromMinimised();
     if (!isVisible())
         showMaximized();
-    raise();
-    activateWindow();
+    if (canRaise_) {
+        raise();
+        activateWindow();
+    }
     centrePanel();
 }
 

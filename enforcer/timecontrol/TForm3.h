@@ -98,6 +98,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool canRaise_ = true;
     void centrePanel();
     void restoreFromMinimised();
 

@@ -55,7 +55,10 @@ void TimeControl::exiting()
 {
     // The program ends: the lock window must not refuse the application's close.
     lockWindow_.AllowClose = true;
-    accounting_.accountAtExit();
+    // Only a stretch in which time was being counted is counted at exit: not a
+    // pause, a forbidden hour, an exceeded limit or a break.
+    if (serv_.timers().UpdateTableTimer.isActive())
+        accounting_.accountAtExit();
 }
 
 void TimeControl::guarded(const QString& source, const std::function<void()>& check)

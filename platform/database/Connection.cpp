@@ -138,6 +138,7 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
         throw DatabaseError(message, rc);
     }
     path_ = path;
+    ++generation_;
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         for (const auto& [name, arity, function] :

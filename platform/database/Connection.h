@@ -56,11 +56,14 @@ public:
 
     sqlite3* handle() const { return db_; }
     const Clock& clock() const { return clock_; }
+    // Changes at every open: statements prepared on an earlier file are stale.
+    quint64 generation() const { return generation_; }
 
 private:
     const Clock& clock_;
     sqlite3* db_ = nullptr;
     QString path_;
+    quint64 generation_ = 0;
 };
 
 }  // namespace keldrin

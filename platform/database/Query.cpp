@@ -16,10 +16,19 @@ namespace keldrin {
 
 namespace {
 
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+using StatementPtr = std::unique_ptr<sqlite3_stmt, CompiledStatementDeleter>;
+
+// Resets a statement when a use of it ends, however it ends.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
+    ~ResetOnExit() { sqlite3_reset(statement_); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
 };
-using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 QString keyOf(const QString& name)
 {
@@ -51,9 +60,8 @@ int bind(sqlite3_stmt* statement, int index, const SqlValue& value)
     return std::visit(Binder{statement, index}, value);
 }
 
-// Prepares one statement of SQLite text and binds every named parameter from
-// `params` (a parameter without a value binds NULL). Throws DatabaseError.
-StatementPtr prepare(Connection& connection, const QString& sql, const QHash<QString, SqlValue>& params)
+// Compiles one statement of SQLite text. Throws DatabaseError.
+StatementPtr compile(Connection& connection, const QString& sql)
 {
     sqlite3* db = connection.handle();
     if (!db)
@@ -75,19 +83,24 @@ StatementPtr prepare(Connection& connection, const QString& sql, const QHash<QSt
     const StatementPtr restStatement(rest);
     if (rc != SQLITE_OK || restStatement)
         throw DatabaseError("a query runs one statement only; found more after: " + sql.toStdString());
+    return statement;
+}
 
-    for (int i = 1; i <= sqlite3_bind_parameter_count(statement.get()); ++i) {
-        const char* name = sqlite3_bind_parameter_name(statement.get(), i);
+// Binds every named parameter from `params`; a parameter without a value binds NULL.
+void bindAll(sqlite3* db, sqlite3_stmt* statement, const QHash<QString, SqlValue>& params)
+{
+    sqlite3_clear_bindings(statement);
+    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i) {
+        const char* name = sqlite3_bind_parameter_name(statement, i);
         if (!name)
             continue;
         const auto value = params.find(keyOf(QString::fromUtf8(name + 1)));
         if (value == params.end())
             continue;
-        rc = bind(statement.get(), i, value.value());
+        const int rc = bind(statement, i, value.value());
         if (rc != SQLITE_OK)
             throw DatabaseError(engineMessage(db), rc);
     }
-    return statement;
 }
 
 QVariant columnValue(sqlite3_stmt* statement, int column)
@@ -148,6 +161,11 @@ qint64 truncated(double value)
 }
 
 }  // namespace
+
+void CompiledStatementDeleter::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
 
 bool Field::asBool() const
 {
@@ -216,6 +234,7 @@ Query::Query(Connection& connection, QString sql) : connection_(connection)
 void Query::setSql(const QString& sql)
 {
     close();
+    compiled_.reset();
     sql_ = sql;
     const JetTranslation translation = translateJet(sql);
     sqliteSql_ = translation.sql;
@@ -243,20 +262,32 @@ void Query::setParam(const QString& name, const SqlValue& value)
     throw DatabaseError("the statement has no parameter \"" + name.toStdString() + "\": " + sql_.toStdString());
 }
 
+sqlite3_stmt* Query::boundStatement()
+{
+    if (!compiled_ || compiledGeneration_ != connection_.generation() || !connection_.isOpen()) {
+        compiled_.reset();
+        compiled_ = compile(connection_, sqliteSql_);
+        compiledGeneration_ = connection_.generation();
+    }
+    bindAll(connection_.handle(), compiled_.get(), params_);
+    return compiled_.get();
+}
+
 void Query::open()
 {
     close();
     try {
-        const StatementPtr statement = prepare(connection_, sqliteSql_, params_);
-        const int columnCount = sqlite3_column_count(statement.get());
+        sqlite3_stmt* statement = boundStatement();
+        const ResetOnExit reset(statement);
+        const int columnCount = sqlite3_column_count(statement);
         for (int c = 0; c < columnCount; ++c)
-            columns_.append(QString::fromUtf8(sqlite3_column_name(statement.get(), c)));
+            columns_.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
         int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             QList<QVariant> row;
             row.reserve(columnCount);
             for (int c = 0; c < columnCount; ++c)
-                row.append(columnValue(statement.get(), c));
+                row.append(columnValue(statement, c));
             rows_.append(std::move(row));
         }
         if (rc != SQLITE_DONE)
@@ -271,13 +302,14 @@ void Query::open()
 int Query::execute()
 {
     close();
-    const StatementPtr statement = prepare(connection_, sqliteSql_, params_);
+    sqlite3_stmt* statement = boundStatement();
+    const ResetOnExit reset(statement);
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
         throw DatabaseError(engineMessage(connection_.handle()), rc);
-    return sqlite3_stmt_readonly(statement.get()) ? 0 : sqlite3_changes(connection_.handle());
+    return sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes(connection_.handle());
 }
 
 Field Query::field(const QString& name) const

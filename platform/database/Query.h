@@ -8,9 +8,18 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+struct sqlite3_stmt;
+
 namespace keldrin {
 
 class Connection;
+
+// Finalises a compiled engine statement (the engine stays out of this header).
+struct CompiledStatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+};
 
 // One column value of the current row of a query result. An empty result (no
 // row) gives null fields, which read as false, 0, empty text and day zero.
@@ -44,7 +53,12 @@ private:
 // without regard to letter case; a parameter that was never set binds NULL.
 // A query runs exactly one statement (text after it other than blanks and
 // comments is an error). Every failure throws DatabaseError with the engine's
-// message; the query is then closed and no engine statement is left behind.
+// message; the query is then closed.
+//
+// The compiled statement is kept between uses (compiling a write on a table
+// with triggers costs far more than running it); it is reset after every use,
+// so it holds no lock and no open read, and is compiled again after the
+// connection opened another file.
 class Query {
 public:
     explicit Query(Connection& connection, QString sql = {});
@@ -77,7 +91,12 @@ public:
     const QStringList& fieldNames() const { return columns_; }
 
 private:
+    // The compiled statement with the parameters bound; compiles when needed.
+    sqlite3_stmt* boundStatement();
+
     Connection& connection_;
+    std::unique_ptr<sqlite3_stmt, CompiledStatementDeleter> compiled_;
+    quint64 compiledGeneration_ = 0;
     QString sql_;
     QString sqliteSql_;                 // sql_ translated once, in setSql
     QStringList parameterNames_;        // the statement's named parameters

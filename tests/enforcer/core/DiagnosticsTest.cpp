@@ -18,8 +18,25 @@ TEST(DiagnosticLogTest, HundredAndFirstLineEmptiesTheLog)
     EXPECT_EQ(log.lines().size(), 100);
     log.add(QStringLiteral("one more"));
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(echoed.size(), 101) << "every line still reaches standard error";
+    EXPECT_EQ(echoed.size(), 101) << "every distinct line still reaches standard error";
     EXPECT_TRUE(echoed.last().startsWith(QStringLiteral("2026-03-02 09:00:00 kdnwatch: one more")));
+}
+
+TEST(DiagnosticLogTest, RepeatedLinesAreEchoedOnceWithTheirCount)
+{
+    FakeClock clock;
+    QStringList echoed;
+    DiagnosticLog log(clock, [&echoed](const QString& line) { echoed.append(line); });
+    for (int i = 0; i < 3; ++i) {
+        log.addStamped(QStringLiteral(" - "), QStringLiteral("prxoy started"));
+        clock.advanceSeconds(1);
+    }
+    log.add(QStringLiteral("proxy stoped"));
+    EXPECT_EQ(log.lines().size(), 4) << "the in-memory log keeps every line";
+    ASSERT_EQ(echoed.size(), 3);
+    EXPECT_TRUE(echoed[0].endsWith(QStringLiteral(" - prxoy started")));
+    EXPECT_TRUE(echoed[1].endsWith(QStringLiteral("(the previous line came 2 more times)")));
+    EXPECT_TRUE(echoed[2].endsWith(QStringLiteral("proxy stoped")));
 }
 
 TEST(ErrorReporterTest, RepeatedErrorIsReportedOnceUntilTheSourceRecovers)

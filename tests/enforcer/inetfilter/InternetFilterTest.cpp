@@ -265,7 +265,7 @@ TEST_F(InternetFilterTest, AllowedSitesAreComparedAsNormalisedHosts)
     };
     for (const auto& [host, expectBlocked] : cases)
         EXPECT_EQ(blocked(QString::fromLatin1(host)), expectBlocked) << host;
-    EXPECT_EQ(echoed.filter(QStringLiteral("blocked 2")).size(), 3);
+    EXPECT_EQ(serv->diagnostics().lines().filter(QStringLiteral("blocked 2")).size(), 3);
 
     setPolicy(QStringLiteral("EnabledSites=''"));
     serv->Reload();
@@ -289,7 +289,7 @@ TEST_F(InternetFilterTest, ContentRulesBlockTheRequestLineWithTheBlockPage)
     };
     for (const auto& [host, path, expectBlocked] : cases)
         EXPECT_EQ(blocked(QString::fromLatin1(host), path), expectBlocked) << host << path.constData();
-    EXPECT_EQ(echoed.filter(QStringLiteral("blocked 3")).size(), 3);
+    EXPECT_EQ(serv->diagnostics().lines().filter(QStringLiteral("blocked 3")).size(), 3);
 
     // Only the text before the first "HTTP" is the request line.
     const ClientHeader referred = http->request(QStringLiteral("a.test"),

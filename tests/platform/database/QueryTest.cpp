@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <ostream>
 #include <sqlite3.h>
 
@@ -23,7 +25,16 @@ protected:
                         JournalMode::Wal);
         connection.executeScript(QStringLiteral("create table scratch (n INTEGER, t TEXT, d DATETIME)"));
     }
-    bool noStatementPrepared() const { return sqlite3_next_stmt(connection.handle(), nullptr) == nullptr; }
+    // Compiled statements are kept for reuse, but none may be left running (an
+    // open read would hold a lock against other processes).
+    bool noStatementActive() const
+    {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s; s = sqlite3_next_stmt(connection.handle(), s)) {
+            if (sqlite3_stmt_busy(s))
+                return false;
+        }
+        return true;
+    }
 
     test::TempProgramFolder folder;
     test::FakeClock clock;
@@ -85,12 +96,12 @@ TEST_F(QueryTest, UnknownParameterIsAnErrorNamingIt)
     EXPECT_THROW(text.setParam(QStringLiteral("LockCD"), true), DatabaseError);
 }
 
-TEST_F(QueryTest, OpenReadsTheWholeResultAndLeavesNoStatementBehind)
+TEST_F(QueryTest, OpenReadsTheWholeResultAndLeavesNoStatementRunning)
 {
     connection.executeScript(QStringLiteral("insert into scratch (n, t) values (1, 'a'), (2, 'b'), (3, 'c')"));
     Query query(connection, QStringLiteral("select n, t as Name from scratch order by n"));
     query.open();
-    EXPECT_TRUE(noStatementPrepared());
+    EXPECT_TRUE(noStatementActive());
     EXPECT_TRUE(query.isOpen());
     EXPECT_EQ(query.fieldNames(), QStringList({"n", "Name"}));
     ASSERT_EQ(query.rowCount(), 3);
@@ -137,14 +148,14 @@ TEST_F(QueryTest, ExecuteCountsChangedRowsAndFailuresLeaveNothingOpen)
     Query update(connection, QStringLiteral("update scratch set t = 'x' where n >= :n"));
     update.setParam(QStringLiteral("n"), qint64(2));
     EXPECT_EQ(update.execute(), 2);
-    EXPECT_TRUE(noStatementPrepared());
+    EXPECT_TRUE(noStatementActive());
 
     Query bad(connection, QStringLiteral("insert into scratch (nosuchcolumn) values (1)"));
     EXPECT_THROW(bad.execute(), DatabaseError);
     Query failingStep(connection, QStringLiteral("select abs(-9223372036854775807 - 1)"));  // integer overflow
     EXPECT_THROW(failingStep.open(), DatabaseError);
     EXPECT_FALSE(failingStep.isOpen());
-    EXPECT_TRUE(noStatementPrepared());
+    EXPECT_TRUE(noStatementActive());
 }
 
 TEST_F(QueryTest, RunsOneStatementOnly)
@@ -217,6 +228,31 @@ TEST(FieldDateTime, NumbersAreDayNumbersAndTextsAreParsed)
     EXPECT_EQ(Field(QVariant(QStringLiteral("01:30:00"))).asDateTime().secondsOfDay(), 5400);
     EXPECT_EQ(Field(QVariant(QStringLiteral("soon"))).asDateTime(), DateTime());
     EXPECT_EQ(Field().asDateTime(), DateTime());
+}
+
+}  // namespace
+}  // namespace keldrin
+
+namespace keldrin {
+namespace {
+
+TEST_F(QueryTest, CompiledStatementFollowsTheConnectionToAnotherFile)
+{
+    Query insert(connection, QStringLiteral("insert into scratch (n) values (:n)"));
+    insert.setParam(QStringLiteral("n"), qint64{1});
+    insert.execute();
+
+    // Reopening another file must not run a statement compiled for the old one.
+    const QString other = folder.file(QStringLiteral("other.mdb"));
+    ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("Log.mdb")), other));
+    connection.open(logdb::connectionText(other), OpenMode::ReadWrite);
+    connection.executeScript(QStringLiteral("create table scratch (n integer)"));
+    insert.setParam(QStringLiteral("n"), qint64{2});
+    EXPECT_EQ(insert.execute(), 1);
+    Query count(connection, QStringLiteral("select n from scratch"));
+    count.open();
+    ASSERT_EQ(count.rowCount(), 1);
+    EXPECT_EQ(count.field(0).asInt(), 2);
 }
 
 }  // namespace
