@@ -190,6 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"AfterMidnight", DateTime::fromCivil(2026, 3, 2, 23, 59, 50), 30, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TimeAccountingTest, ExitWhileNothingIsCountedAddsNothing)
+{
+    start();
+    tickAfter(60);
+    ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret")));
+    clock.advanceSeconds(30);
+    serv->close();
+    EXPECT_EQ(workInWeek(), 60) << "a pause is not work";
+    EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
+}
+
 TEST_F(TimeAccountingTest, ExitWithoutLoadCountsNothing)
 {
     QFile::remove(profile);
