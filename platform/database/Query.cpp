@@ -30,9 +30,10 @@ private:
     sqlite3_stmt* statement_;
 };
 
-QString keyOf(const QString& name)
+// A parameter name without its leading ":".
+QStringView bareName(QStringView name)
 {
-    return (name.startsWith(QLatin1Char(':')) ? name.mid(1) : name).toLower();
+    return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
 }
 
 std::string engineMessage(sqlite3* db)
@@ -86,18 +87,16 @@ StatementPtr compile(Connection& connection, const QString& sql)
     return statement;
 }
 
-// Binds every named parameter from `params`; a parameter without a value binds NULL.
-void bindAll(sqlite3* db, sqlite3_stmt* statement, const QHash<QString, SqlValue>& params)
+// Binds the value set for each engine parameter; one without a value binds NULL.
+void bindAll(sqlite3* db, sqlite3_stmt* statement, const std::vector<int>& bindOrder,
+             const QList<std::optional<SqlValue>>& values)
 {
     sqlite3_clear_bindings(statement);
-    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i) {
-        const char* name = sqlite3_bind_parameter_name(statement, i);
-        if (!name)
+    for (int i = 1; i < static_cast<int>(bindOrder.size()); ++i) {
+        const int index = bindOrder[static_cast<size_t>(i)];
+        if (index < 0 || !values[index])
             continue;
-        const auto value = params.find(keyOf(QString::fromUtf8(name + 1)));
-        if (value == params.end())
-            continue;
-        const int rc = bind(statement, i, value.value());
+        const int rc = bind(statement, i, *values[index]);
         if (rc != SQLITE_OK)
             throw DatabaseError(engineMessage(db), rc);
     }
@@ -239,7 +238,7 @@ void Query::setSql(const QString& sql)
     const JetTranslation translation = translateJet(sql);
     sqliteSql_ = translation.sql;
     parameterNames_ = translation.parameters;
-    params_.clear();
+    values_ = QList<std::optional<SqlValue>>(parameterNames_.size());
 }
 
 void Query::close()
@@ -252,10 +251,10 @@ void Query::close()
 
 void Query::setParam(const QString& name, const SqlValue& value)
 {
-    const QString key = keyOf(name);
-    for (const QString& parameter : parameterNames_) {
-        if (parameter.toLower() == key) {
-            params_.insert(key, value);
+    const QStringView wanted = bareName(name);
+    for (qsizetype i = 0; i < parameterNames_.size(); ++i) {
+        if (QStringView(parameterNames_[i]).compare(wanted, Qt::CaseInsensitive) == 0) {
+            values_[i] = value;
             return;
         }
     }
@@ -268,8 +267,21 @@ sqlite3_stmt* Query::boundStatement()
         compiled_.reset();
         compiled_ = compile(connection_, sqliteSql_);
         compiledGeneration_ = connection_.generation();
+        // Which of our parameters each engine parameter is, found once per compilation.
+        const int count = sqlite3_bind_parameter_count(compiled_.get());
+        bindOrder_.assign(static_cast<size_t>(count) + 1, -1);
+        for (int i = 1; i <= count; ++i) {
+            const char* engineName = sqlite3_bind_parameter_name(compiled_.get(), i);
+            if (!engineName)
+                continue;
+            const QString bare = bareName(QString::fromUtf8(engineName)).toString();
+            for (qsizetype p = 0; p < parameterNames_.size(); ++p) {
+                if (parameterNames_[p].compare(bare, Qt::CaseInsensitive) == 0)
+                    bindOrder_[static_cast<size_t>(i)] = static_cast<int>(p);
+            }
+        }
     }
-    bindAll(connection_.handle(), compiled_.get(), params_);
+    bindAll(connection_.handle(), compiled_.get(), bindOrder_, values_);
     return compiled_.get();
 }
 

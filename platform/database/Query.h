@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -99,8 +101,9 @@ private:
     quint64 compiledGeneration_ = 0;
     QString sql_;
     QString sqliteSql_;                 // sql_ translated once, in setSql
-    QStringList parameterNames_;        // the statement's named parameters
-    QHash<QString, SqlValue> params_;   // keyed by lower-case name
+    QStringList parameterNames_;        // the statement's named parameters, distinct without case
+    QList<std::optional<SqlValue>> values_;  // the value set for each of them
+    std::vector<int> bindOrder_;        // engine parameter number -> index in parameterNames_ (-1: none)
     QStringList columns_;
     QList<QList<QVariant>> rows_;
     qsizetype current_ = 0;
