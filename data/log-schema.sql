@@ -30,10 +30,13 @@ CREATE TABLE TIMELOGING (
 );
 CREATE INDEX TIMELOGING_USERNAME ON TIMELOGING (USERNAME);
 
--- Web requests and their traffic.
+-- Web requests and their traffic. A row is written for every request and every
+-- chunk of every answer, always with a day number, so its date-time column is
+-- declared TIMESTAMP (same numeric affinity, no text-conversion trigger): a
+-- trigger would cost more than the insert itself on this path.
 CREATE TABLE INETLOG (
   USERNAME    TEXT,
-  [DATETIME]  DATETIME,
+  [DATETIME]  TIMESTAMP,
   EXE         TEXT,
   SITE        TEXT,
   ACCESS      TEXT,
