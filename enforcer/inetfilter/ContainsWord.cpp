@@ -2,7 +2,9 @@
 
 namespace keldrin {
 
-bool isWordCharacter(QChar c)
+namespace detail {
+
+bool isWordCategory(QChar c)
 {
     switch (c.category()) {
     case QChar::Letter_Uppercase:
@@ -16,6 +18,22 @@ bool isWordCharacter(QChar c)
         return false;
     }
 }
+
+const std::array<bool, 256> kLatin1WordCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = isWordCategory(QChar(c));
+    return table;
+}();
+
+const std::array<char16_t, 256> kLatin1UpperCase = [] {
+    std::array<char16_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = QChar(c).toUpper().unicode();
+    return table;
+}();
+
+}  // namespace detail
 
 QStringView trimRule(QStringView rule)
 {

@@ -4,12 +4,33 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 namespace keldrin {
+
+namespace detail {
+// Whether each of the first 256 characters is a word character (most searched
+// text is read one character per byte, so this answers nearly every call).
+extern const std::array<bool, 256> kLatin1WordCharacters;
+bool isWordCategory(QChar c);
+// QChar::toUpper of each of the first 256 characters.
+extern const std::array<char16_t, 256> kLatin1UpperCase;
+}  // namespace detail
+
+// The platform's single-character upper case (QChar::toUpper), fast for the
+// first 256 characters.
+inline char16_t upperCaseOf(QChar c)
+{
+    return c.unicode() < 256 ? detail::kLatin1UpperCase[c.unicode()] : c.toUpper().unicode();
+}
 
 // Word characters of the rule search: the letters (general categories Lu, Ll, Lt,
 // Lm, Lo) and the decimal digits (Nd). Everything else is a delimiter. Judged per
 // UTF-16 code unit.
-bool isWordCharacter(QChar c);
+inline bool isWordCharacter(QChar c)
+{
+    return c.unicode() < 256 ? detail::kLatin1WordCharacters[c.unicode()] : detail::isWordCategory(c);
+}
 
 // A rule as it is used: leading and trailing characters up to code 32 removed.
 QStringView trimRule(QStringView rule);

@@ -202,7 +202,11 @@ void InternetFilter::GpHTTPProxyClientDataAvailable(ProxyClient& /*client*/, con
 void InternetFilter::GpHTTPProxyRemoteDataAvailable(ProxyClient& client, const QByteArray& data)
 {
     try {
-        const bool matched = CheckRules(TextBefore(kHttp, QString::fromLatin1(data)), QString()) == kSiteMode;
+        // TextBefore("HTTP", chunk) on the bytes: read as Latin-1 a byte is a
+        // character, so only the part that is searched needs converting.
+        const qsizetype http = data.indexOf("HTTP");
+        const QString searched = QString::fromLatin1(http < 0 ? data : QByteArrayView(data).first(http));
+        const bool matched = CheckRules(searched, QString()) == kSiteMode;
         internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
                                     matched ? InternetLog::kDenied : InternetLog::kAllowed);
         serv_.errors().succeeded(kLogSource);

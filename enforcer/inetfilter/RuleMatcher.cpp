@@ -91,7 +91,7 @@ bool RuleMatcher::matchesAt(QStringView text, qsizetype p) const
     const qsizetype n = text.size();
     std::uint32_t node = 0;
     for (qsizetype i = p; i < n; ++i) {
-        node = child(node, text[i].toUpper().unicode());
+        node = child(node, upperCaseOf(text[i]));
         if (node == kNone)
             return false;
         if (nodes_[node].terminal && (i + 1 == n || !isWordCharacter(text[i + 1])))
