@@ -202,11 +202,10 @@ void InternetFilter::GpHTTPProxyClientDataAvailable(ProxyClient& /*client*/, con
 void InternetFilter::GpHTTPProxyRemoteDataAvailable(ProxyClient& client, const QByteArray& data)
 {
     try {
-        // TextBefore("HTTP", chunk) on the bytes: read as Latin-1 a byte is a
-        // character, so only the part that is searched needs converting.
+        // CheckRules(TextBefore("HTTP", chunk)) in plain mode, which is the rule
+        // search alone, run on the bytes (read as Latin-1 a byte is a character).
         const qsizetype http = data.indexOf("HTTP");
-        const QString searched = QString::fromLatin1(http < 0 ? data : QByteArrayView(data).first(http));
-        const bool matched = CheckRules(searched, QString()) == kSiteMode;
+        const bool matched = ruleLists_.matcher().matchesLatin1(http < 0 ? data : QByteArrayView(data).first(http));
         internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
                                     matched ? InternetLog::kDenied : InternetLog::kAllowed);
         serv_.errors().succeeded(kLogSource);

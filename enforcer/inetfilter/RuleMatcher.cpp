@@ -86,37 +86,63 @@ std::uint32_t RuleMatcher::child(std::uint32_t node, char16_t c) const
     return edgeTargets_[n.firstEdge + static_cast<std::uint32_t>(it - first)];
 }
 
-bool RuleMatcher::matchesAt(QStringView text, qsizetype p) const
+namespace {
+
+// A character of either kind of text, as the search sees it.
+inline QChar charAt(QStringView text, qsizetype i)
+{
+    return text[i];
+}
+inline QChar charAt(QByteArrayView text, qsizetype i)
+{
+    return QChar(static_cast<uchar>(text[i]));
+}
+
+}  // namespace
+
+template <typename Text>
+bool RuleMatcher::matchesAt(Text text, qsizetype p) const
 {
     const qsizetype n = text.size();
     std::uint32_t node = 0;
     for (qsizetype i = p; i < n; ++i) {
-        node = child(node, upperCaseOf(text[i]));
+        node = child(node, upperCaseOf(charAt(text, i)));
         if (node == kNone)
             return false;
-        if (nodes_[node].terminal && (i + 1 == n || !isWordCharacter(text[i + 1])))
+        if (nodes_[node].terminal && (i + 1 == n || !isWordCharacter(charAt(text, i + 1))))
             return true;
     }
     return false;
 }
 
-bool RuleMatcher::matches(QStringView fullText) const
+template <typename Text>
+bool RuleMatcher::matchesIn(Text text) const
 {
     if (ruleCount_ == 0)
         return false;
-    const QStringView text = textBeforeNul(fullText);
     const qsizetype n = text.size();
     qsizetype p = 0;
     while (p < n) {
         if (matchesAt(text, p))
             return true;
         ++p;
-        while (p < n && isWordCharacter(text[p]))
+        while (p < n && isWordCharacter(charAt(text, p)))
             ++p;
-        while (p < n && !isWordCharacter(text[p]))
+        while (p < n && !isWordCharacter(charAt(text, p)))
             ++p;
     }
     return false;
+}
+
+bool RuleMatcher::matches(QStringView fullText) const
+{
+    return matchesIn(textBeforeNul(fullText));
+}
+
+bool RuleMatcher::matchesLatin1(QByteArrayView fullText) const
+{
+    const qsizetype nul = fullText.indexOf('\0');
+    return matchesIn(nul < 0 ? fullText : fullText.first(nul));
 }
 
 }  // namespace keldrin

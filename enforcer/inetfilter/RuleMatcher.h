@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -29,6 +30,9 @@ public:
     explicit RuleMatcher(const QStringList& rules);
 
     bool matches(QStringView text) const;
+    // The same search on text read one character per byte (Latin-1):
+    // matchesLatin1(b) == matches(QString::fromLatin1(b)), without converting.
+    bool matchesLatin1(QByteArrayView text) const;
     bool isEmpty() const { return ruleCount_ == 0; }
     // Distinct rules compiled (after trimming and upper-casing).
     std::size_t ruleCount() const { return ruleCount_; }
@@ -43,7 +47,10 @@ private:
     };
 
     std::uint32_t child(std::uint32_t node, char16_t c) const;
-    bool matchesAt(QStringView text, qsizetype p) const;
+    template <typename Text>
+    bool matchesIn(Text text) const;
+    template <typename Text>
+    bool matchesAt(Text text, qsizetype p) const;
 
     std::vector<Node> nodes_{Node{}};    // node 0 is the root
     std::vector<char16_t> edgeChars_;     // per node, sorted, contiguous

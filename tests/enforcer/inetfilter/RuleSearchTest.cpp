@@ -183,6 +183,32 @@ TEST(RuleMatcherTest, AgreesWithDirectSearchOverOneLargeRuleSet)
     }
 }
 
+TEST(RuleMatcherTest, ByteSearchAgreesWithDirectSearchOnLatin1Texts)
+{
+    // Bytes of every kind: ASCII letters and digits, delimiters, NUL, and the
+    // upper half (letters such as "\xF6", the sign "\xB5" and "\xFF" whose upper
+    // case lies beyond 255, and non-letters such as "\xA0").
+    const QByteArray alphabet("aAbBz19 -.\t\0\xB5\xC0\xD7\xDF\xF6\xFF\xA0", 19);
+    std::mt19937 random(1882);
+    std::uniform_int_distribution<int> length(0, 18);
+    std::uniform_int_distribution<qsizetype> pick(0, alphabet.size() - 1);
+    const auto randomBytes = [&](int maxLength) {
+        QByteArray bytes;
+        for (int i = length(random) % (maxLength + 1); i > 0; --i)
+            bytes.append(alphabet[pick(random)]);
+        return bytes;
+    };
+    for (int trial = 0; trial < 20000; ++trial) {
+        const QByteArray text = randomBytes(18);
+        QStringList rules;
+        for (int i = trial % 4; i > 0; --i)
+            rules.append(QString::fromLatin1(i == 1 && text.size() > 2 ? text.mid(1, 2) : randomBytes(4)));
+        const RuleMatcher matcher(rules);
+        ASSERT_EQ(matcher.matchesLatin1(text), directSearch(QString::fromLatin1(text), rules))
+            << "text: " << text.toHex().toStdString();
+    }
+}
+
 TEST(RuleMatcherTest, EmptyAndBlankRulesNeverMatch)
 {
     const RuleMatcher matcher(QStringList{QString(), QStringLiteral(" \t")});
