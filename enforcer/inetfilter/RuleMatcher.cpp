@@ -59,18 +59,27 @@ RuleMatcher::RuleMatcher(const QStringList& rules)
             i = j;
         }
     }
-    const Node& root = nodes_.front();
-    for (std::uint32_t e = root.firstEdge; e < root.firstEdge + root.edgeCount; ++e) {
-        if (edgeChars_[e] < 256)
-            rootLatin1_[edgeChars_[e]] = edgeTargets_[e];
+    // Direct tables for the root and the busiest nodes (breadth-first order puts
+    // the upper levels, where most walks end, first).
+    for (std::uint32_t index = 0; index < nodes_.size() && denseTables_.size() < kMaxDenseTables; ++index) {
+        Node& node = nodes_[index];
+        if (index != 0 && node.edgeCount <= kDenseEdgeCount)
+            continue;
+        node.dense = static_cast<std::uint32_t>(denseTables_.size());
+        std::array<std::uint32_t, 256>& table = denseTables_.emplace_back();
+        table.fill(kNone);
+        for (std::uint32_t e = node.firstEdge; e < node.firstEdge + node.edgeCount; ++e) {
+            if (edgeChars_[e] < 256)
+                table[edgeChars_[e]] = edgeTargets_[e];
+        }
     }
 }
 
-std::uint32_t RuleMatcher::child(std::uint32_t node, char16_t c) const
+inline std::uint32_t RuleMatcher::child(std::uint32_t node, char16_t c) const
 {
-    if (node == 0 && c < 256)
-        return rootLatin1_[c];
     const Node& n = nodes_[node];
+    if (c < 256 && n.dense != kNone)
+        return denseTables_[n.dense][c];
     const char16_t* first = edgeChars_.data() + n.firstEdge;
     const char16_t* last = first + n.edgeCount;
     if (n.edgeCount <= 8) {

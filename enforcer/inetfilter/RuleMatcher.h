@@ -40,9 +40,15 @@ public:
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+    // Nodes with more edges than this get a direct table for characters below
+    // 256 (the root always does), up to kMaxDenseTables tables (1 KiB each).
+    static constexpr std::uint32_t kDenseEdgeCount = 8;
+    static constexpr std::size_t kMaxDenseTables = 4096;
+
     struct Node {
         std::uint32_t firstEdge = 0;
         std::uint32_t edgeCount = 0;
+        std::uint32_t dense = kNone;  // index into denseTables_, or kNone
         bool terminal = false;
     };
 
@@ -55,15 +61,8 @@ private:
     std::vector<Node> nodes_{Node{}};    // node 0 is the root
     std::vector<char16_t> edgeChars_;     // per node, sorted, contiguous
     std::vector<std::uint32_t> edgeTargets_;
-    std::array<std::uint32_t, 256> rootLatin1_ = filledRoot();  // root children below 256
+    std::vector<std::array<std::uint32_t, 256>> denseTables_;  // children below 256 of busy nodes
     std::size_t ruleCount_ = 0;
-
-    static std::array<std::uint32_t, 256> filledRoot()
-    {
-        std::array<std::uint32_t, 256> table{};
-        table.fill(kNone);
-        return table;
-    }
 };
 
 }  // namespace keldrin
