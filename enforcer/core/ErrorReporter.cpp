@@ -2,6 +2,8 @@
 
 #include "enforcer/core/DiagnosticLog.h"
 
+#include <exception>
+
 namespace keldrin {
 
 ErrorReporter::ErrorReporter(DiagnosticLog& log, Display display) : log_(log), display_(std::move(display)) {}
@@ -20,6 +22,18 @@ void ErrorReporter::report(const QString& source, const QString& text)
 void ErrorReporter::succeeded(const QString& source)
 {
     lastError_.remove(source);
+}
+
+bool ErrorReporter::run(const QString& source, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        report(source, QString::fromStdString(error.what()));
+        return false;
+    }
+    succeeded(source);
+    return true;
 }
 
 }  // namespace keldrin

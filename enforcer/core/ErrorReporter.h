@@ -25,6 +25,10 @@ public:
     void report(const QString& source, const QString& text);
     // The source succeeded: its next error is reported again.
     void succeeded(const QString& source);
+    // Runs one event's work for `source`: on success marks the source as
+    // succeeded and returns true; an exception ends the work, is reported as
+    // above and gives false (what the work did before it stays done).
+    bool run(const QString& source, const std::function<void()>& work);
 
 private:
     DiagnosticLog& log_;

@@ -5,9 +5,7 @@
 #include "enforcer/inetfilter/CheckRules.h"
 #include "enforcer/inetfilter/HostRules.h"
 #include "enforcer/inetfilter/InternetHours.h"
-#include "enforcer/inetfilter/RuleFile.h"
 #include "platform/Clock.h"
-#include "platform/database/DatabaseError.h"
 #include "shared/SettingsKey.h"
 #include "shared/TextHelpers.h"
 
@@ -49,24 +47,11 @@ InternetFilter::~InternetFilter()
     tunnelListener_->close();
 }
 
-void InternetFilter::reportError(const QString& source, const std::exception& error)
-{
-    serv_.errors().report(source, QString::fromStdString(error.what()));
-}
-
 void InternetFilter::StartFilter()
 {
     serv_.diagnostics().addStamped(QStringLiteral(" - "), QStringLiteral("prxoy started"));
-    try {
-        RebuildRuleLists();
-        serv_.errors().succeeded(kStartSource);
-    } catch (const RuleFileError& error) {
-        reportError(kStartSource, error);
+    if (!serv_.errors().run(kStartSource, [this] { RebuildRuleLists(); }))
         return;
-    } catch (const DatabaseError& error) {
-        reportError(kStartSource, error);
-        return;
-    }
     if (httpListener_->isListening())
         return;
     StartListeners();
@@ -120,16 +105,12 @@ void InternetFilter::StopListeners()
     httpListener_->close();
     tunnelListener_->close();
     serv_.diagnostics().add(QStringLiteral("proxy stoped"));
-    try {
-        internetLog_.commit();
-    } catch (const DatabaseError& error) {
-        reportError(kLogSource, error);
-    }
+    serv_.errors().run(kLogSource, [this] { internetLog_.commit(); });
 }
 
 void InternetFilter::INetTimerTimer()
 {
-    try {
+    serv_.errors().run(kHoursSource, [this] {
         const PolicyStore& policy = serv_.policy();
         if (policy.policy(column("EnableInetTIme")).asBool()) {
             const qint64 now = serv_.environment().clock.now().timePart().totalMilliseconds();
@@ -143,12 +124,7 @@ void InternetFilter::INetTimerTimer()
         if (policy.policy(column("EnableInet")).asBool())
             userRegistry_.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,
                                       kProxyServerValue);
-        serv_.errors().succeeded(kHoursSource);
-    } catch (const DatabaseError& error) {
-        reportError(kHoursSource, error);
-    } catch (const RegistryError& error) {
-        reportError(kHoursSource, error);
-    }
+    });
 }
 
 void InternetFilter::RebuildRuleLists()
@@ -173,7 +149,7 @@ void InternetFilter::GpHTTPProxyClientHeaderAvailable(ProxyClient& /*client*/, C
         blocked = true;
         serv_.diagnostics().add(QStringLiteral("blocked %1").arg(check));
     };
-    try {
+    serv_.errors().run(kLogSource, [&] {
         const PolicyStore& policy = serv_.policy();
         if (policy.policy(column("EnableTrafLimits")).asBool()) {
             const double used = traffic_.MonthlyTrafficMB();
@@ -187,10 +163,7 @@ void InternetFilter::GpHTTPProxyClientHeaderAvailable(ProxyClient& /*client*/, C
             block(3);
         internetLog_.LogInternetRow(host, TrafficFigure(header.header.size()),
                                     blocked ? InternetLog::kDenied : InternetLog::kAllowed);
-        serv_.errors().succeeded(kLogSource);
-    } catch (const DatabaseError& error) {
-        reportError(kLogSource, error);
-    }
+    });
 }
 
 void InternetFilter::GpHTTPProxyClientDataAvailable(ProxyClient& /*client*/, const QByteArray& /*data*/)
@@ -201,17 +174,14 @@ void InternetFilter::GpHTTPProxyClientDataAvailable(ProxyClient& /*client*/, con
 
 void InternetFilter::GpHTTPProxyRemoteDataAvailable(ProxyClient& client, const QByteArray& data)
 {
-    try {
+    serv_.errors().run(kLogSource, [&] {
         // CheckRules(TextBefore("HTTP", chunk)) in plain mode, which is the rule
         // search alone, run on the bytes (read as Latin-1 a byte is a character).
         const qsizetype http = data.indexOf("HTTP");
         const bool matched = ruleLists_.matcher().matchesLatin1(http < 0 ? data : QByteArrayView(data).first(http));
         internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
                                     matched ? InternetLog::kDenied : InternetLog::kAllowed);
-        serv_.errors().succeeded(kLogSource);
-    } catch (const DatabaseError& error) {
-        reportError(kLogSource, error);
-    }
+    });
 }
 
 void InternetFilter::clientHeaderAvailable(ProxyClient& client, ClientHeader& header)

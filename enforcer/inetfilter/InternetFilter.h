@@ -94,7 +94,6 @@ public:
 
 private:
     NextHop readNextHop();
-    void reportError(const QString& source, const std::exception& error);
 
     TKDN_SERV& serv_;
     Registry userRegistry_;  // the user's hive, for the system proxy value

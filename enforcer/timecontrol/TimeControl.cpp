@@ -2,8 +2,6 @@
 
 #include "enforcer/core/TKDN_SERV.h"
 
-#include <exception>
-
 namespace keldrin {
 
 namespace {
@@ -61,34 +59,24 @@ void TimeControl::exiting()
         accounting_.accountAtExit();
 }
 
-void TimeControl::guarded(const QString& source, const std::function<void()>& check)
-{
-    try {
-        check();
-        serv_.errors().succeeded(source);
-    } catch (const std::exception& error) {
-        serv_.errors().report(source, QString::fromStdString(error.what()));
-    }
-}
-
 void TimeControl::BreakTimerTimer()
 {
-    guarded(kBreakSource, [this] { breaks_.BreakTimerTimer(); });
+    serv_.errors().run(kBreakSource, [this] { breaks_.BreakTimerTimer(); });
 }
 
 void TimeControl::TimeWatchTimer()
 {
-    guarded(kScheduleSource, [this] { schedule_.TimeWatchTimer(); });
+    serv_.errors().run(kScheduleSource, [this] { schedule_.TimeWatchTimer(); });
 }
 
 void TimeControl::CheckDaysAndWeekTimer()
 {
-    guarded(kLimitSource, [this] { limits_.CheckDaysAndWeekTimer(); });
+    serv_.errors().run(kLimitSource, [this] { limits_.CheckDaysAndWeekTimer(); });
 }
 
 void TimeControl::UpdateTableTimerTimer()
 {
-    guarded(kAccountingSource, [this] { accounting_.UpdateTableTimerTimer(); });
+    serv_.errors().run(kAccountingSource, [this] { accounting_.UpdateTableTimerTimer(); });
 }
 
 }  // namespace keldrin

@@ -13,8 +13,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 namespace keldrin {
 
 class TKDN_SERV;
@@ -60,8 +58,6 @@ public:
     TimeAccounting& accounting() { return accounting_; }
 
 private:
-    void guarded(const QString& source, const std::function<void()>& check);
-
     TKDN_SERV& serv_;
     TForm3 lockWindow_;
     EndActions endActions_;
