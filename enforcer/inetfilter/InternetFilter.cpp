@@ -19,11 +19,6 @@ const QString kHoursSource = QStringLiteral("internet hours");
 const QString kLogSource = QStringLiteral("internet log");
 const QString kHttp = QStringLiteral("HTTP");
 
-QString column(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
 }  // namespace
 
 InternetFilter::InternetFilter(TKDN_SERV& serv, std::unique_ptr<ProxyListener> httpListener,
@@ -112,16 +107,16 @@ void InternetFilter::INetTimerTimer()
 {
     serv_.errors().run(kHoursSource, [this] {
         const PolicyStore& policy = serv_.policy();
-        if (policy.policy(column("EnableInetTIme")).asBool()) {
+        if (policy.policy(QStringLiteral("EnableInetTIme")).asBool()) {
             const qint64 now = serv_.environment().clock.now().timePart().totalMilliseconds();
-            const qint64 begin = policy.policy(column("InetTimeBegin")).asDateTime().totalMilliseconds();
-            const qint64 end = policy.policy(column("InetTimeEnd")).asDateTime().totalMilliseconds();
+            const qint64 begin = policy.policy(QStringLiteral("InetTimeBegin")).asDateTime().totalMilliseconds();
+            const qint64 end = policy.policy(QStringLiteral("InetTimeEnd")).asDateTime().totalMilliseconds();
             if (InsideInternetHours(now, begin, end))
                 StartFilter();
             else
                 StopListeners();
         }
-        if (policy.policy(column("EnableInet")).asBool())
+        if (policy.policy(QStringLiteral("EnableInet")).asBool())
             userRegistry_.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,
                                       kProxyServerValue);
     });
@@ -130,13 +125,13 @@ void InternetFilter::INetTimerTimer()
 void InternetFilter::RebuildRuleLists()
 {
     const PolicyStore& policy = serv_.policy();
-    ruleLists_.RebuildRuleLists(policy.policy(column("EnableContentFilter")).asBool(),
-                                policy.policy(column("InetContent")).asText());
+    ruleLists_.RebuildRuleLists(policy.policy(QStringLiteral("EnableContentFilter")).asBool(),
+                                policy.policy(QStringLiteral("InetContent")).asText());
 }
 
 QString InternetFilter::CheckRules(const QString& text, const QString& mode) const
 {
-    return keldrin::CheckRules(text, mode, serv_.policy().policy(column("AllowOnlySites")).asBool(),
+    return keldrin::CheckRules(text, mode, serv_.policy().policy(QStringLiteral("AllowOnlySites")).asBool(),
                                serv_.AllowedSites(), ruleLists_.matcher());
 }
 
@@ -151,12 +146,12 @@ void InternetFilter::GpHTTPProxyClientHeaderAvailable(ProxyClient& /*client*/, C
     };
     serv_.errors().run(kLogSource, [&] {
         const PolicyStore& policy = serv_.policy();
-        if (policy.policy(column("EnableTrafLimits")).asBool()) {
+        if (policy.policy(QStringLiteral("EnableTrafLimits")).asBool()) {
             const double used = traffic_.MonthlyTrafficMB();
-            if (policy.policy(column("TrafLimit")).asFloat() <= used)
+            if (policy.policy(QStringLiteral("TrafLimit")).asFloat() <= used)
                 block(1);
         }
-        if (policy.policy(column("AllowOnlySites")).asBool() && HasAllowedSite(serv_.AllowedSites())
+        if (policy.policy(QStringLiteral("AllowOnlySites")).asBool() && HasAllowedSite(serv_.AllowedSites())
             && CheckRules(host, kSiteMode) != kSiteMode)
             block(2);
         if (CheckRules(TextBefore(kHttp, QString::fromLatin1(header.header)), QString()) == kSiteMode)
@@ -206,7 +201,7 @@ void InternetFilter::beforeReload()
 
 void InternetFilter::policyLoaded()
 {
-    if (serv_.policy().policy(column("EnableInet")).asBool())
+    if (serv_.policy().policy(QStringLiteral("EnableInet")).asBool())
         StartFilter();
 }
 
