@@ -5,12 +5,10 @@
 #include "platform/database/Query.h"
 
 #include <QFile>
-#include <QList>
 
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <utility>
 
 namespace keldrin {
 
@@ -29,54 +27,39 @@ QString quotedName(QString name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// The texts the triggers accept, as GLOB patterns over the trimmed text `c`,
-// each with the expression that turns it into "yyyy-mm-dd hh:mm:ss".
-QString normalizedSql()
-{
-    const QString minutes = QStringLiteral("[0-5][0-9]");
-    // time form -> how its text `s` becomes "hh:mm:ss"
-    const QList<std::pair<QString, QString>> times = {
-        {QStringLiteral("[0-9]:") + minutes, QStringLiteral("'0' || %1 || ':00'")},
-        {QStringLiteral("[0-9][0-9]:") + minutes, QStringLiteral("%1 || ':00'")},
-        {QStringLiteral("[0-9]:") + minutes + QLatin1Char(':') + minutes, QStringLiteral("'0' || %1")},
-        {QStringLiteral("[0-9][0-9]:") + minutes + QLatin1Char(':') + minutes, QStringLiteral("%1")},
-    };
-    struct DateForm {
-        QString glob;  // empty for a time alone
-        QString isoDate;
-        int length;
-    };
-    const QList<DateForm> dates = {
-        {QString(), QStringLiteral("'1899-12-30'"), 0},
-        {QStringLiteral("[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]"),
-         QStringLiteral("substr(c, 7, 4) || '-' || substr(c, 4, 2) || '-' || substr(c, 1, 2)"), 10},
-        {QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]"), QStringLiteral("substr(c, 1, 10)"), 10},
-    };
-
-    QString sql = QStringLiteral("CASE");
-    for (const DateForm& date : dates) {
-        if (!date.glob.isEmpty())
-            sql += QStringLiteral(" WHEN c GLOB '%1' THEN %2 || ' 00:00:00'").arg(date.glob, date.isoDate);
-        const QString separator = date.glob.isEmpty() ? QString() : QStringLiteral(" ");
-        const QString timeText =
-            date.length == 0 ? QStringLiteral("c") : QStringLiteral("substr(c, %1)").arg(date.length + 2);
-        for (const auto& [glob, toFullTime] : times)
-            sql += QStringLiteral(" WHEN c GLOB '%1' THEN %2 || ' ' || %3")
-                       .arg(date.glob + separator + glob, date.isoDate, toFullTime.arg(timeText));
-    }
-    return sql + QStringLiteral(" END");
-}
-
-// The day number of the text in `valueSql`, or NULL when it is none of the
-// accepted forms. Computed as day + seconds / 86400.0, as DateTime does.
+// A SELECT with one row and one column `v`: the day number of the text in
+// `valueSql`, or NULL when it is none of the accepted forms. It works in steps,
+// each a subquery over the previous one: trim (c), the date in ISO order (d,
+// day zero for a time alone), the time text after it (s), a leading zero for a
+// one-digit hour, the full "hh:mm:ss" (t), the value day + seconds / 86400.0
+// as DateTime computes it. "LIMIT 1 OFFSET 0" keeps SQLite from flattening the
+// steps into one expression: flattened, every use of a column would copy the
+// whole step below it, and a statement writing a table with several date-time
+// columns would compile to megabytes.
 QString conversionSql(const QString& valueSql)
 {
+    const QString step = QStringLiteral(" LIMIT 1 OFFSET 0");
+    const QString trimmed = QStringLiteral("SELECT trim(%1) AS c").arg(valueSql) + step;
+    const QString date = QStringLiteral(
+        "SELECT c, CASE"
+        " WHEN c GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]*'"
+        " THEN substr(c, 7, 4) || '-' || substr(c, 4, 2) || '-' || substr(c, 1, 2)"
+        " WHEN c GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(c, 1, 10) END AS d"
+        " FROM (%1)").arg(trimmed) + step;
+    const QString timeText = QStringLiteral(
+        "SELECT coalesce(d, '1899-12-30') AS d, CASE WHEN d IS NULL THEN c WHEN length(c) = 10 THEN '00:00:00'"
+        " WHEN substr(c, 11, 1) = ' ' THEN substr(c, 12) END AS s FROM (%1)").arg(date) + step;
+    const QString twoDigitHour = QStringLiteral(
+        "SELECT d, CASE WHEN s GLOB '[0-9]:*' THEN '0' || s ELSE s END AS s FROM (%1)").arg(timeText) + step;
+    const QString fullTime = QStringLiteral(
+        "SELECT d, CASE WHEN s GLOB '[0-9][0-9]:[0-5][0-9]' THEN s || ':00'"
+        " WHEN s GLOB '[0-9][0-9]:[0-5][0-9]:[0-5][0-9]' THEN s END AS t FROM (%1)").arg(twoDigitHour) + step;
     return QStringLiteral(
-               "(SELECT CASE WHEN date(julianday(substr(n, 1, 10))) = substr(n, 1, 10) AND substr(n, 12, 2) < '24'"
-               " THEN (julianday(substr(n, 1, 10)) - 2415018.5)"
-               " + (substr(n, 12, 2) * 3600 + substr(n, 15, 2) * 60 + substr(n, 18, 2)) / 86400.0 END"
-               " FROM (SELECT %1 AS n FROM (SELECT trim(%2) AS c)))")
-        .arg(normalizedSql(), valueSql);
+               "SELECT CASE WHEN substr(t, 1, 2) < '24' AND date(julianday(d)) = d"
+               " THEN (julianday(d) - 2415018.5)"
+               " + (substr(t, 1, 2) * 3600 + substr(t, 4, 2) * 60 + substr(t, 7, 2)) / 86400.0 END AS v"
+               " FROM (%1)")
+        .arg(fullTime);
 }
 
 }  // namespace
@@ -84,10 +67,12 @@ QString conversionSql(const QString& valueSql)
 QString dateTimeTriggersSql(const QString& table, const QString& column)
 {
     const QString value = QStringLiteral("NEW.") + quotedName(column);
-    const QString conversion = conversionSql(value);
-    const QString body = QStringLiteral(" WHEN typeof(%1) = 'text' AND %2 IS NOT NULL\n"
-                                        "BEGIN UPDATE %3 SET %4 = %2 WHERE rowid = NEW.rowid; END;\n")
-                             .arg(value, conversion, quotedName(table), quotedName(column));
+    // The value is converted once, and the row is rewritten only when the
+    // text was one of the accepted forms.
+    const QString body = QStringLiteral(" WHEN typeof(%1) = 'text'\n"
+                                        "BEGIN UPDATE %2 SET %3 = converted.v FROM (%4) AS converted"
+                                        " WHERE %2.rowid = NEW.rowid AND converted.v IS NOT NULL; END;\n")
+                             .arg(value, quotedName(table), quotedName(column), conversionSql(value));
     const QString name = table + QLatin1Char('_') + column + QStringLiteral("_datetime_");
     return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2").arg(quotedName(name + QStringLiteral("insert")),
                                                                       quotedName(table))

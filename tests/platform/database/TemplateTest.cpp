@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NoSuchDay", "2026-02-31", std::nullopt},
         TextCase{"HourTooLarge", "24:00", std::nullopt},
         TextCase{"MinuteTooLarge", "12:60", std::nullopt},
+        TextCase{"OneDigitMinute", "9:5", std::nullopt},
+        TextCase{"ThreeDigitHour", "123:45", std::nullopt},
+        TextCase{"TwoBlanksBeforeTime", "02.03.2026  09:01", std::nullopt},
+        TextCase{"DateRunsOn", "02.03.20261", std::nullopt},
         TextCase{"Word", "soon", std::nullopt},
         TextCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
