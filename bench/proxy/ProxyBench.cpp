@@ -1,7 +1,8 @@
 // proxy_bench: runs the proxy listener on the loopback for load tests.
 //
-//   proxy_bench filter        the whole internet filter as the enforcer runs it:
-//                             a temporary program folder with a profile whose
+//   proxy_bench filter        the enforcer as kdnwatch runs it (internet filter
+//                             and time control, fake session and clock) in a
+//                             temporary program folder with a profile whose
 //                             policy turns on the traffic limit, the allowed
 //                             sites (127.0.0.1) and all nine content rule lists
 //                             (1000 rules), every request and chunk logged;
@@ -14,6 +15,7 @@
 #include "enforcer/core/TKDN_SERV.h"
 #include "enforcer/inetfilter/HttpProxyListener.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/timecontrol/TimeControl.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "shared/LogDatabaseFormat.h"
@@ -31,6 +33,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +129,8 @@ int runFilter(QApplication& app)
                                                        std::make_unique<HttpProxyListener>());
         InternetFilter& internetFilter = *filter;
         serv.addSubsystem(std::move(filter));
+        // Hook objects of its own, so a running enforcer's are left alone.
+        serv.addSubsystem(std::make_unique<TimeControl>(serv, QStringLiteral("-bench-%1").arg(getpid())));
         serv.FormCreate();
         if (!internetFilter.GpHTTPProxy().isListening()) {
             say(QStringLiteral("proxy_bench: the filter did not open port %1").arg(InternetFilter::kHttpPort));

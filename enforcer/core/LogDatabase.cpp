@@ -35,6 +35,9 @@ void LogDatabase::ConnectLogDatabase(const QString& userLogPath, const QString& 
         QFile::copy(templatePath, userLogPath);
     connection_.close();
     connection_.open(logdb::connectionText(userLogPath), OpenMode::ReadWrite, JournalMode::Wal);
+    // The enforcer appends rows and reads a few back: 256 KiB of page cache is
+    // plenty, where SQLite's default of 2 MiB would be most of its heap.
+    connection_.executeScript(QStringLiteral("PRAGMA cache_size = -256"));
 }
 
 void LogDatabase::WriteEvent(const QString& message, const QString& action)

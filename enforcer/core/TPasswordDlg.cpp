@@ -18,18 +18,49 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
+    Timer1.setSingleShot(true);
+}
 
-    AutoStart = new QComboBox(this);
-    AutoStart->setObjectName(QStringLiteral("AutoStart"));
+QComboBox* TPasswordDlg::AutoStart()
+{
+    buildControls();
+    return autoStart_;
+}
+
+QLineEdit* TPasswordDlg::Password()
+{
+    buildControls();
+    return password_;
+}
+
+void TPasswordDlg::setVisible(bool visible)
+{
+    if (visible)
+        buildControls();
+    QDialog::setVisible(visible);
+}
+
+void TPasswordDlg::clearPassword()
+{
+    if (password_)
+        password_->clear();
+}
+
+void TPasswordDlg::buildControls()
+{
+    if (autoStart_)
+        return;
+    autoStart_ = new QComboBox(this);
+    autoStart_->setObjectName(QStringLiteral("AutoStart"));
     for (int minutes : kPauseMinutes)
-        AutoStart->addItem(QStringLiteral("%1 min").arg(minutes));
-    AutoStart->setCurrentIndex(0);
-    AutoStart->setEditable(false);
+        autoStart_->addItem(QStringLiteral("%1 min").arg(minutes));
+    autoStart_->setCurrentIndex(0);
+    autoStart_->setEditable(false);
 
-    Password = new QLineEdit(this);
-    Password->setObjectName(QStringLiteral("Password"));
-    Password->setEchoMode(QLineEdit::Password);
-    Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("Password"));
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -40,17 +71,15 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Auto start"), this));
-    layout->addWidget(AutoStart);
+    layout->addWidget(autoStart_);
     layout->addWidget(new QLabel(QStringLiteral("Enter password:"), this));
-    layout->addWidget(Password);
+    layout->addWidget(password_);
     layout->addWidget(buttons);
-
-    Timer1.setSingleShot(true);
 }
 
-int TPasswordDlg::chosenPauseMs() const
+int TPasswordDlg::chosenPauseMs()
 {
-    const int index = std::clamp(AutoStart->currentIndex(), 0, static_cast<int>(kPauseMinutes.size()) - 1);
+    const int index = std::clamp(AutoStart()->currentIndex(), 0, static_cast<int>(kPauseMinutes.size()) - 1);
     return kPauseMinutes[static_cast<size_t>(index)] * 60 * 1000;
 }
 

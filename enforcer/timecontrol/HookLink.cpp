@@ -23,9 +23,18 @@ QString systemError(const QString& what, const QString& name)
     return QStringLiteral("hook not installed: %1 %2: %3").arg(what, name, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// Zeroes the block by giving its pages back to the system (a shared-memory
+// block reads as zeros where it has no pages), so the 4 MiB cost no memory
+// until the hook library writes to them.
+void clearBlock(void* block)
+{
+    if (::madvise(block, static_cast<size_t>(HookLink::kBlockSize), MADV_REMOVE) != 0)
+        std::memset(block, 0, static_cast<size_t>(HookLink::kBlockSize));
+}
+
 void fillBlock(void* block)
 {
-    std::memset(block, 0, static_cast<size_t>(HookLink::kBlockSize));
+    clearBlock(block);
     qToLittleEndian<quint32>(HookLink::kFirstValue, block);
 }
 
@@ -64,7 +73,7 @@ void HookLink::RemoveHook()
     if (!block_)
         return;
     DelKeyHook();
-    std::memset(block_, 0, static_cast<size_t>(kBlockSize));
+    clearBlock(block_);
     releaseObjects();
 }
 

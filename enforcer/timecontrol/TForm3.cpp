@@ -63,11 +63,10 @@ QIcon powerIcon()
     });
 }
 
-QToolButton* makeButton(QWidget* parent, const QString& caption, const QIcon& icon)
+QToolButton* makeButton(QWidget* parent, const QString& caption)
 {
     auto* button = new QToolButton(parent);
     button->setText(caption);
-    button->setIcon(icon);
     button->setIconSize(QSize(kPictureSize, kPictureSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(TForm3::kButtonWidth, TForm3::kButtonHeight);
@@ -102,11 +101,11 @@ TForm3::TForm3(const PolicyStore& policy, const Registry& registry, const Progra
     sLabel1->setWordWrap(true);
     sLabel1->setGeometry(12, 12, kPanelWidth - 24, 64);
 
-    sSpeedButton2 = makeButton(sFrameBar1, QStringLiteral("Change user"), personIcon());
+    sSpeedButton2 = makeButton(sFrameBar1, QStringLiteral("Change user"));
     sSpeedButton2->setObjectName(QStringLiteral("sSpeedButton2"));
-    sSpeedButton1 = makeButton(sFrameBar1, QStringLiteral("Restart"), restartIcon());
+    sSpeedButton1 = makeButton(sFrameBar1, QStringLiteral("Restart"));
     sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
-    sSpeedButton3 = makeButton(sFrameBar1, QStringLiteral("Shutdown"), powerIcon());
+    sSpeedButton3 = makeButton(sFrameBar1, QStringLiteral("Shutdown"));
     sSpeedButton3->setObjectName(QStringLiteral("sSpeedButton3"));
     const int gap = (kPanelWidth - 3 * kButtonWidth) / 4;
     const int buttonTop = 90;
@@ -252,6 +251,17 @@ void TForm3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     centrePanel();
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    if (!picturesDrawn_) {
+        picturesDrawn_ = true;
+        sSpeedButton2->setIcon(personIcon());
+        sSpeedButton1->setIcon(restartIcon());
+        sSpeedButton3->setIcon(powerIcon());
+    }
+    QWidget::showEvent(event);
 }
 
 void TForm3::centrePanel()

@@ -96,9 +96,13 @@ protected:
     // Minimising is undone at once.
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The buttons' pictures are drawn at the first showing: painting pulls in
+    // code and memory an enforcer that never locks does not need.
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool canRaise_ = true;
+    bool picturesDrawn_ = false;
     void centrePanel();
     void restoreFromMinimised();
 

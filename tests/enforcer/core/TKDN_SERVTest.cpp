@@ -220,12 +220,30 @@ TEST_F(PauseTest, DialogChoiceGivesThePauseLength)
     createProfile();
     auto serv = startEnforcer();
     const int expected[] = {300000, 600000, 1200000, 1800000, 2400000, 3000000, 3600000};
-    ASSERT_EQ(serv->PasswordDlg().AutoStart->count(), 7);
+    ASSERT_EQ(serv->PasswordDlg().AutoStart()->count(), 7);
     for (int i = 0; i < 7; ++i) {
-        serv->PasswordDlg().AutoStart->setCurrentIndex(i);
+        serv->PasswordDlg().AutoStart()->setCurrentIndex(i);
         EXPECT_EQ(serv->PasswordDlg().chosenPauseMs(), expected[i]);
     }
-    EXPECT_EQ(serv->PasswordDlg().AutoStart->itemText(2), QStringLiteral("20 min"));
+    EXPECT_EQ(serv->PasswordDlg().AutoStart()->itemText(2), QStringLiteral("20 min"));
+}
+
+TEST_F(PauseTest, DialogMakesItsControlsOnlyWhenShown)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    TPasswordDlg& dialog = serv->PasswordDlg();
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(), nullptr) << "a start-up must not load the font database";
+    dialog.clearPassword();
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(), nullptr);
+
+    dialog.show();
+    auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("Password"));
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password, dialog.Password());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_NE(dialog.findChild<QComboBox*>(QStringLiteral("AutoStart")), nullptr);
+    dialog.hide();
 }
 
 class ExitTest : public EnforcerFixture {};

@@ -24,6 +24,7 @@ TEST_F(LockWindow, IsMadeHiddenWithItsDesignedTexts)
     EXPECT_LT(lockWindow->sSpeedButton1->x(), lockWindow->sSpeedButton3->x());
     EXPECT_TRUE(lockWindow->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(lockWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(lockWindow->sSpeedButton1->icon().isNull()) << "pictures are drawn at the first showing";
 }
 
 TEST_F(LockWindow, ShowingCountsDownTheBreakAndHidesAfterIt)
@@ -33,6 +34,8 @@ TEST_F(LockWindow, ShowingCountsDownTheBreakAndHidesAfterIt)
     ASSERT_TRUE(lockWindow->isVisible());
     EXPECT_FALSE(lockWindow->AllowClose);
     EXPECT_EQ(lockWindow->sLabel1->text(), QStringLiteral("Time for a break"));
+    for (const QToolButton* button : {lockWindow->sSpeedButton1, lockWindow->sSpeedButton2, lockWindow->sSpeedButton3})
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
     EXPECT_TRUE(lockWindow->HideWindow.isActive());
     EXPECT_EQ(lockWindow->HideWindow.interval(), 900000);
     EXPECT_TRUE(lockWindow->Timer1.isActive());
