@@ -183,6 +183,10 @@ void TSpyProxyClient::onClientReadyRead()
         m_in.append(chunk);
     }
     processInput();
+    // A socket's chunk is 16 KiB whatever it holds; an idle kept-alive
+    // connection must not keep it.
+    if (m_inPos == m_in.size() && m_fwdPos == m_in.size() && !m_request.inHeader())
+        m_in = QByteArray();
 }
 
 void TSpyProxyClient::processInput()
