@@ -8,6 +8,10 @@
 
 #include <http_parser.h>
 
+#include <sys/socket.h>
+
+#include <utility>
+
 namespace keldrin {
 
 namespace {
@@ -18,8 +22,22 @@ constexpr qint64 lowWater = 256 * 1024;
 constexpr qint64 readBufferSize = 256 * 1024;
 
 // Writes now when connected; a connecting socket sends the bytes once connected.
+// With nothing queued in the socket, the bytes go straight to the system: Qt
+// would first copy them into a 32 KiB block of the socket's own, which every
+// kept-alive connection then holds for its whole life.
 void send(QTcpSocket* socket, const char* data, qint64 size)
 {
+    if (size > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0) {
+        const ssize_t sent = ::send(static_cast<int>(socket->socketDescriptor()), data, static_cast<size_t>(size),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == size)
+            return;
+        if (sent > 0) {
+            data += sent;
+            size -= sent;
+        }
+        // The rest (or an error, which Qt then reports) takes the socket's own way.
+    }
     socket->write(data, size);
     if (socket->state() == QAbstractSocket::ConnectedState)
         socket->flush();
@@ -27,9 +45,7 @@ void send(QTcpSocket* socket, const char* data, qint64 size)
 
 void send(QTcpSocket* socket, const QByteArray& data)
 {
-    socket->write(data);
-    if (socket->state() == QAbstractSocket::ConnectedState)
-        socket->flush();
+    send(socket, data.constData(), data.size());
 }
 
 bool equalsNoCase(QByteArrayView a, const char* b)
@@ -153,15 +169,15 @@ void TSpyProxyClient::onClientReadyRead()
         m_client->readAll();  // read and discard, so the close sends no reset
         return;
     case State::Relaying:
-        if (m_upstream->bytesToWrite() > highWater)
+        if (upstreamQueued() > highWater)
             return;
         m_idleMs = 0;
-        send(m_upstream, m_client->readAll());
+        sendUpstream(m_client->readAll());
         return;
     case State::Exchange:
         if (m_requestDone)
             return;  // a further request waits until this answer is complete
-        if (m_upstream && m_upstream->bytesToWrite() > highWater)
+        if (upstreamQueued() > highWater)
             return;
         break;
     case State::Header:
@@ -185,8 +201,10 @@ void TSpyProxyClient::onClientReadyRead()
     processInput();
     // A socket's chunk is 16 KiB whatever it holds; an idle kept-alive
     // connection must not keep it.
-    if (m_inPos == m_in.size() && m_fwdPos == m_in.size() && !m_request.inHeader())
+    if (m_inPos == m_in.size() && m_fwdPos == m_in.size() && !m_request.inHeader()) {
         m_in = QByteArray();
+        m_inPos = m_fwdPos = 0;
+    }
 }
 
 void TSpyProxyClient::processInput()
@@ -237,7 +255,7 @@ void TSpyProxyClient::processInput()
 void TSpyProxyClient::forwardBody(qsizetype upTo)
 {
     if (upTo > m_fwdPos && m_upstream) {
-        send(m_upstream, m_in.constData() + m_fwdPos, upTo - m_fwdPos);
+        sendUpstream(m_in.constData() + m_fwdPos, upTo - m_fwdPos);
     }
     m_fwdPos = qMax(m_fwdPos, upTo);
 }
@@ -360,13 +378,13 @@ bool TSpyProxyClient::startPlainRequest()
         m_upstreamHost == targetHost && m_upstream->state() == QAbstractSocket::ConnectedState) {
         m_upstreamReused = true;
         m_upstreamReusable = false;
-        send(m_upstream, m_out);
+        sendUpstream(m_out);
     } else {
         dropUpstream();
         m_upstreamReused = false;
         connectUpstream(targetHost, targetPort);
         if (m_upstream)
-            m_upstream->write(m_out);
+            sendUpstream(m_out);
     }
     return m_state == State::Exchange;
 }
@@ -438,12 +456,17 @@ void TSpyProxyClient::onUpstreamConnected()
         return;
     }
     m_upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_state != State::Connecting)
+    if (!m_upstreamPending.isEmpty()) {
+        send(m_upstream, std::exchange(m_upstreamPending, QByteArray()));
+        if (m_upstream)
+            onUpstreamBytesWritten();  // a browser paused by the held bytes reads on
+    }
+    if (m_state != State::Connecting || !m_upstream)
         return;
     send(m_client, ProxyAnswers::tunnelEstablished());
     m_state = State::Relaying;
     if (m_inPos < m_in.size()) {
-        send(m_upstream, m_in.constData() + m_inPos, m_in.size() - m_inPos);
+        sendUpstream(m_in.constData() + m_inPos, m_in.size() - m_inPos);
     }
     m_in.clear();
     m_inPos = m_fwdPos = 0;
@@ -562,7 +585,7 @@ void TSpyProxyClient::onUpstreamGone()
         return;
     case State::Relaying:
         if (socket->bytesAvailable() > 0)
-            m_client->write(socket->readAll());
+            send(m_client, socket->readAll());
         closeAfterFlush();
         return;
     case State::Header:
@@ -581,7 +604,7 @@ void TSpyProxyClient::sendRequestAgain()
     m_response.reset(m_request.isHead());
     connectUpstream(QString(m_upstreamHost), m_upstreamPort);
     if (m_upstream)
-        m_upstream->write(m_out);
+        sendUpstream(m_out);
 }
 
 void TSpyProxyClient::onClientBytesWritten()
@@ -595,8 +618,26 @@ void TSpyProxyClient::onClientBytesWritten()
 void TSpyProxyClient::onUpstreamBytesWritten()
 {
     m_idleMs = 0;
-    if (m_client->bytesAvailable() > 0 && m_upstream->bytesToWrite() < lowWater)
+    if (m_client->bytesAvailable() > 0 && upstreamQueued() < lowWater)
         onClientReadyRead();
+}
+
+void TSpyProxyClient::sendUpstream(const char* data, qint64 size)
+{
+    if (m_upstream->state() == QAbstractSocket::ConnectedState)
+        send(m_upstream, data, size);
+    else
+        m_upstreamPending.append(data, size);
+}
+
+void TSpyProxyClient::sendUpstream(const QByteArray& data)
+{
+    sendUpstream(data.constData(), data.size());
+}
+
+qint64 TSpyProxyClient::upstreamQueued() const
+{
+    return m_upstream ? m_upstream->bytesToWrite() + m_upstreamPending.size() : 0;
 }
 
 void TSpyProxyClient::dropUpstream()
@@ -606,6 +647,7 @@ void TSpyProxyClient::dropUpstream()
     QTcpSocket* const socket = m_upstream;
     m_upstream = nullptr;
     m_upstreamReusable = false;
+    m_upstreamPending.clear();
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();
@@ -613,7 +655,7 @@ void TSpyProxyClient::dropUpstream()
 
 void TSpyProxyClient::answerAndClose(const QByteArray& answer)
 {
-    m_client->write(answer);
+    send(m_client, answer);
     closeAfterFlush();
 }
 

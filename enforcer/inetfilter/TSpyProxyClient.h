@@ -81,6 +81,12 @@ private:
     void completeExchange();
     void connectUpstream(const QString& host, quint16 port);
     void sendRequestAgain();
+    // Bytes for the server: sent at once when it is connected, else held in
+    // m_upstreamPending and sent when it is.
+    void sendUpstream(const char* data, qint64 size);
+    void sendUpstream(const QByteArray& data);
+    // Bytes for the server not yet handed to the system.
+    qint64 upstreamQueued() const;
     void dropUpstream();
     void answerAndClose(const QByteArray& answer);
     void closeAfterFlush();
@@ -98,6 +104,7 @@ private:
     qsizetype m_inPos = 0;    // next byte of m_in to parse
     qsizetype m_fwdPos = 0;   // next byte of m_in to forward as body
     QByteArray m_out;         // the rewritten header of the current request
+    QByteArray m_upstreamPending;  // bytes for a server still being connected
 
     QString m_host;           // host of the current request
     QString m_upstreamHost;   // where m_upstream is connected

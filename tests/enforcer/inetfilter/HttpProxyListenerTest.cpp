@@ -52,6 +52,15 @@ protected:
     HttpProxyListener tunnel;
 };
 
+// Bytes whose place in the stream shows: a lost, doubled or moved part fails.
+QByteArray patterned(qsizetype size, int period)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + i % period + (i / 4096) % 3);
+    return bytes;
+}
+
 TEST_F(ProxyListenerTest, BlockedRequestGetsTheHandlersAnswerAndNoServerIsContacted)
 {
     events.decide = [](ClientHeader& header) { header.returnContent = "HTTP/1.1 403 Forbidden\r\n\r\nno"; };
@@ -135,6 +144,10 @@ TEST_F(ProxyListenerTest, TunnelRelaysBytesBothWaysWithoutEvents)
     browser.send("ping");
     ASSERT_TRUE(browser.waitBytes(established.size() + 9));
     EXPECT_EQ(browser.received(), established + "earlyping");
+    const QByteArray big = patterned(5 * 1024 * 1024, 17);  // through the back-pressure both ways
+    browser.send(big);
+    ASSERT_TRUE(browser.waitBytes(established.size() + 9 + big.size(), 30000));
+    EXPECT_EQ(browser.received(), established + "earlyping" + big);
     EXPECT_TRUE(events.headers.empty());
     EXPECT_TRUE(events.clientData.isEmpty());
     EXPECT_TRUE(events.remoteData.isEmpty());
@@ -313,6 +326,27 @@ TEST_F(ProxyListenerTest, AnswerEndedByTheServerClosingReachesTheBrowserWhole)
     browser.send(request("/"));
     ASSERT_TRUE(browser.waitClosed());
     EXPECT_EQ(browser.received(), "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + origin.body);
+}
+
+TEST_F(ProxyListenerTest, BigUploadAndBigAnswerArriveWholeThroughTheBackPressure)
+{
+    // More than the system's socket buffers and the proxy's high-water mark hold,
+    // so writes go out in parts and reading pauses and resumes on both sides; the
+    // upload starts while the server is still being connected.
+    const QByteArray upload = patterned(6 * 1024 * 1024, 23);
+    origin.body = patterned(9 * 1024 * 1024, 19);
+    const QByteArray hostPort = "127.0.0.1:" + QByteArray::number(origin.port());
+    BrowserConnection browser(plain.port());
+    browser.send("POST http://" + hostPort + "/up HTTP/1.1\r\nHost: " + hostPort + "\r\nContent-Length: " +
+                 QByteArray::number(upload.size()) + "\r\n\r\n" + upload);
+    ASSERT_TRUE(browser.waitAnswers(1, 30000));
+
+    ASSERT_EQ(origin.requests.size(), 1);
+    EXPECT_TRUE(origin.requests[0].endsWith("\r\n\r\n" + upload));
+    EXPECT_EQ(completeAnswers(browser.received(), false), 1);
+    EXPECT_TRUE(browser.received().endsWith("\r\n\r\n" + origin.body));
+    EXPECT_EQ(events.remoteData, browser.received());
+    expectAlive();
 }
 
 TEST_F(ProxyListenerTest, BrowserLeavingMidAnswerDropsTheServerConnection)
