@@ -1,6 +1,7 @@
 #include "platform/database/Connection.h"
 
 #include "platform/database/DatabaseError.h"
+#include "platform/database/WalCheckpointer.h"
 
 #include <QFile>
 
@@ -150,8 +151,10 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
         }
         // Reading the schema makes a file that is no database fail here, not later.
         executeScript(QStringLiteral("select count(*) from sqlite_master"));
-        if (journal == JournalMode::Wal && mode == OpenMode::ReadWrite)
+        if (journal == JournalMode::Wal && mode == OpenMode::ReadWrite) {
             executeScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
+            checkpointer_ = std::make_unique<WalCheckpointer>(db_, QFile::encodeName(path));
+        }
     } catch (const DatabaseError& error) {
         const std::string message = "cannot open database " + path.toStdString() + ": " + error.what();
         close();
@@ -161,6 +164,7 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
 
 void Connection::close()
 {
+    checkpointer_.reset();  // before the close, which then runs the last checkpoint
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace keldrin {
+
+class WalCheckpointer;
 
 enum class OpenMode { ReadWrite, ReadOnly };
 // Profiles keep SQLite's rollback journal (each save changes the file's time,
@@ -35,7 +39,8 @@ public:
     // A missing file is an error (nothing is created), and so is a file that is
     // no database. Sets a busy timeout of 2 s, and WAL with synchronous=NORMAL
     // when asked (read-write only; Rollback leaves the file's journal mode
-    // alone). Throws DatabaseError "cannot open database PATH: <engine message>"
+    // alone); a WAL connection's checkpoints then run on a thread of their own
+    // (see WalCheckpointer). Throws DatabaseError "cannot open database PATH: <engine message>"
     // with the engine's code on failure; the connection is then closed.
     void open(const QString& connectionText, OpenMode mode,
               JournalMode journal = JournalMode::Rollback);
@@ -62,6 +67,7 @@ public:
 private:
     const Clock& clock_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<WalCheckpointer> checkpointer_;
     QString path_;
     quint64 generation_ = 0;
 };

@@ -1,0 +1,64 @@
+#include "platform/database/WalCheckpointer.h"
+
+#include <sqlite3.h>
+
+namespace keldrin {
+
+WalCheckpointer::WalCheckpointer(sqlite3* writer, const QByteArray& path) : path_(path)
+{
+    thread_ = std::thread([this] { run(); });
+    // Replaces SQLite's automatic checkpoint, which is itself such a hook.
+    sqlite3_wal_hook(writer, &WalCheckpointer::afterCommit, this);
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+int WalCheckpointer::afterCommit(void* self, sqlite3*, const char*, int frames)
+{
+    auto* checkpointer = static_cast<WalCheckpointer*>(self);
+    // Every commit until the checkpoint is done sees a long log; one wake-up is enough.
+    if (frames >= kFramesPerCheckpoint && !checkpointer->due_.exchange(true)) {
+        // Taking the lock orders this with the thread's check of due_, so the
+        // wake-up cannot fall between its check and its wait.
+        { const std::lock_guard lock(checkpointer->mutex_); }
+        checkpointer->wake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::run()
+{
+    sqlite3* db = nullptr;
+    // A connection knows the file is in WAL mode only once it has read it.
+    if (sqlite3_open_v2(path_.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // Without a connection of its own nothing is checkpointed until the
+        // writer closes; the log grows meanwhile but nothing is lost.
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || due_.load(); });
+        if (stopping_)
+            break;
+        lock.unlock();
+        if (db)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        ++checkpoints_;
+        due_ = false;
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close(db);
+}
+
+}  // namespace keldrin
