@@ -2,14 +2,19 @@
 # Runs our proxy side by side with squid, tinyproxy and privoxy on this machine:
 # nginx on the loopback serves a 1 KiB and a 1 MiB page, each proxy forwards to
 # it, and wrk (2 threads, 50 connections, proxy-form requests) loads each proxy
-# for DUR seconds after a WARM-second warm-up. Prints requests/s, bytes/s, p99
-# latency and the proxy's peak RSS, then our ratios against squid.
+# for DUR seconds after a WARM-second warm-up, in ROUNDS rounds (rounds, then
+# page sizes, then proxies, so drift on the shared machine spreads over all of
+# them). Prints the median over the rounds of requests/s, bytes/s, p50 and p99
+# latency, the proxy's peak RSS in round 1 (each process fresh, 1 KiB pages
+# before 1 MiB ones), then our ratios against squid. On this 2-core machine wrk,
+# nginx and the proxy share the cores: a single run's p99 swings by 2x, hence
+# the medians.
 #
 # Ours runs twice: proxy_bench filter (the whole internet filter: traffic limit,
 # allowed sites, 1000 content rules in nine lists, every request and chunk
 # logged, on port 8080) and proxy_bench pass (the listener alone).
 #
-# Usage: bench/proxy/compare.sh BUILD_DIR     env: DUR=10 WARM=3 KEEP=1 (keep the work folder)
+# Usage: bench/proxy/compare.sh BUILD_DIR     env: DUR=10 WARM=3 ROUNDS=3 KEEP=1 (keep the work folder)
 # Needs root for apt-get when a peer is missing; starts and stops only its own
 # processes (by their recorded ids).
 set -euo pipefail
@@ -18,6 +23,7 @@ BUILD=${1:?usage: compare.sh BUILD_DIR}
 HARNESS=$BUILD/bench/proxy/proxy_bench
 DUR=${DUR:-10}
 WARM=${WARM:-3}
+ROUNDS=${ROUNDS:-3}
 [ -x "$HARNESS" ] || { echo "no $HARNESS: build the target proxy_bench first" >&2; exit 1; }
 
 # Peers, installed only when missing.
@@ -171,48 +177,64 @@ tree_rss() {  # KiB of resident memory of a process and its children
 }
 
 RESULTS=$W/results.txt; : > "$RESULTS"
-for s in $SIZES; do
-  size=${s%%:*}
-  for p in $PROXIES; do
-    name=${p%%:*}; port=${p##*:}; pidvar=PID_${name//-/_}; pid=${!pidvar}
-    export TARGET=http://127.0.0.1:18080/$size
-    wrk -t2 -c50 -d"${WARM}s" --timeout 10s -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/" > /dev/null 2>&1 || true
-    stop=$W/run/sampler.stop; rm -f "$stop"
-    ( peak=0; while [ ! -e "$stop" ]; do v=$(tree_rss "$pid"); [ "$v" -gt "$peak" ] && peak=$v; sleep 0.25; done
-      echo "$peak" > "$W/run/peak" ) &
-    sampler=$!
-    out=$(wrk -t2 -c50 -d"${DUR}s" --timeout 10s --latency -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/" 2>&1 | grep '^RESULT' || true)
-    touch "$stop"; wait "$sampler"
-    echo "$size $name $(cat "$W/run/peak") ${out#RESULT }" >> "$RESULTS"
+for round in $(seq 1 "$ROUNDS"); do
+  for s in $SIZES; do
+    size=${s%%:*}
+    for p in $PROXIES; do
+      name=${p%%:*}; port=${p##*:}; pidvar=PID_${name//-/_}; pid=${!pidvar}
+      export TARGET=http://127.0.0.1:18080/$size
+      wrk -t2 -c50 -d"${WARM}s" --timeout 10s -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/" > /dev/null 2>&1 || true
+      stop=$W/run/sampler.stop; rm -f "$stop"
+      ( peak=0; while [ ! -e "$stop" ]; do v=$(tree_rss "$pid"); [ "$v" -gt "$peak" ] && peak=$v; sleep 0.25; done
+        echo "$peak" > "$W/run/peak" ) &
+      sampler=$!
+      out=$(wrk -t2 -c50 -d"${DUR}s" --timeout 10s --latency -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/" 2>&1 | grep '^RESULT' || true)
+      touch "$stop"; wait "$sampler"
+      echo "$round $size $name $(cat "$W/run/peak") ${out#RESULT }" >> "$RESULTS"
+    done
   done
 done
 grep -h "proxy_bench:" "$W"/logs/ours-*.out | grep -v "sample rule" || true
 
-python3 - "$RESULTS" <<'PY'
-import sys
-rows = {}
+python3 - "$RESULTS" "$ROUNDS" <<'PY'
+import statistics, sys
+runs = {}  # (size, name) -> the results of each round
 for line in open(sys.argv[1]):
     parts = line.split()
-    size, name, peak = parts[0], parts[1], int(parts[2])
-    kv = dict(p.split("=") for p in parts[3:])
+    rnd, size, name, peak = int(parts[0]), parts[1], parts[2], int(parts[3])
+    kv = dict(p.split("=") for p in parts[4:])
+    cell = runs.setdefault((size, name), [])
     if not kv:
-        rows[(size, name)] = None; continue
+        continue
     secs = int(kv["duration_us"]) / 1e6
-    rows[(size, name)] = dict(rps=int(kv["requests"]) / secs, bps=int(kv["bytes"]) / secs,
-                              p99=int(kv["p99_us"]) / 1000, p50=int(kv["p50_us"]) / 1000,
-                              rss=peak / 1024, err=int(kv["errors"]))
+    cell.append(dict(round=rnd, rps=int(kv["requests"]) / secs, bps=int(kv["bytes"]) / secs,
+                     p99=int(kv["p99_us"]) / 1000, p50=int(kv["p50_us"]) / 1000,
+                     rss=peak / 1024, err=int(kv["errors"])))
+rows = {}
+for key, cell in runs.items():
+    if not cell:
+        rows[key] = None
+        continue
+    med = lambda f: statistics.median(r[f] for r in cell)
+    first = min(cell, key=lambda r: r["round"])
+    rows[key] = dict(rps=med("rps"), bps=med("bps"), p50=med("p50"), p99=med("p99"),
+                     p99s=[r["p99"] for r in cell], rss=first["rss"], err=sum(r["err"] for r in cell))
 names = []
 for (size, name) in rows:
-    if name not in names: names.append(name)
+    if name not in names:
+        names.append(name)
 print()
+print(f"Medians over {sys.argv[2]} rounds (p99 of each round in brackets); peak RSS of round 1")
 print("| proxy | page | req/s | MB/s | p50 ms | p99 ms | peak RSS MiB | errors |")
 print("|---|---|---:|---:|---:|---:|---:|---:|")
 for size in ("1k", "1m"):
     for name in names:
         r = rows.get((size, name))
         if r is None:
-            print(f"| {name} | {size} | failed | | | | | |"); continue
-        print(f"| {name} | {size} | {r['rps']:.0f} | {r['bps']/1048576:.1f} | {r['p50']:.2f} | {r['p99']:.1f} | {r['rss']:.1f} | {r['err']} |")
+            print(f"| {name} | {size} | failed | | | | | |")
+            continue
+        each = "/".join(f"{v:.0f}" for v in r["p99s"])
+        print(f"| {name} | {size} | {r['rps']:.0f} | {r['bps']/1048576:.1f} | {r['p50']:.2f} | {r['p99']:.1f} ({each}) | {r['rss']:.1f} | {r['err']} |")
 print()
 print("Ratios against squid (req/s and bytes/s: higher is better; p99 and RSS: lower is better)")
 print("| ours | page | req/s | bytes/s | p99 | peak RSS |")
@@ -221,6 +243,7 @@ for size in ("1k", "1m"):
     sq = rows.get((size, "squid"))
     for name in ("ours-filter", "ours-pass"):
         r = rows.get((size, name))
-        if not r or not sq: continue
+        if not r or not sq:
+            continue
         print(f"| {name} | {size} | {r['rps']/sq['rps']:.2f} | {r['bps']/sq['bps']:.2f} | {r['p99']/sq['p99']:.2f} | {r['rss']/sq['rss']:.2f} |")
 PY
