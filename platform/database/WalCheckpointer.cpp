@@ -4,21 +4,33 @@
 
 namespace keldrin {
 
-WalCheckpointer::WalCheckpointer(sqlite3* writer, const QByteArray& path) : path_(path)
+WalCheckpointer::WalCheckpointer(sqlite3* writer, const QByteArray& path) : writer_(writer)
 {
+    // A connection knows the file is in WAL mode only once it has read it.
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // The writer keeps SQLite's own checkpoints.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return;
+    }
     thread_ = std::thread([this] { run(); });
     // Replaces SQLite's automatic checkpoint, which is itself such a hook.
-    sqlite3_wal_hook(writer, &WalCheckpointer::afterCommit, this);
+    sqlite3_wal_hook(writer_, &WalCheckpointer::afterCommit, this);
 }
 
 WalCheckpointer::~WalCheckpointer()
 {
+    if (!db_)
+        return;
+    sqlite3_wal_autocheckpoint(writer_, kFramesPerCheckpoint);  // the writer's own again
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
     thread_.join();
+    sqlite3_close(db_);
 }
 
 int WalCheckpointer::afterCommit(void* self, sqlite3*, const char*, int frames)
@@ -36,29 +48,17 @@ int WalCheckpointer::afterCommit(void* self, sqlite3*, const char*, int frames)
 
 void WalCheckpointer::run()
 {
-    sqlite3* db = nullptr;
-    // A connection knows the file is in WAL mode only once it has read it.
-    if (sqlite3_open_v2(path_.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        // Without a connection of its own nothing is checkpointed until the
-        // writer closes; the log grows meanwhile but nothing is lost.
-        sqlite3_close(db);
-        db = nullptr;
-    }
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || due_.load(); });
         if (stopping_)
-            break;
+            return;
         lock.unlock();
-        if (db)
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         ++checkpoints_;
         due_ = false;
         lock.lock();
     }
-    lock.unlock();
-    sqlite3_close(db);
 }
 
 }  // namespace keldrin

@@ -24,9 +24,11 @@ public:
     static constexpr int kFramesPerCheckpoint = 1000;
 
     // Takes over the checkpoints of `writer`, an open read-write connection in
-    // WAL mode to the file `path`.
+    // WAL mode to the file `path`. When a second connection to the file cannot
+    // be opened, the writer keeps SQLite's own checkpoints.
     WalCheckpointer(sqlite3* writer, const QByteArray& path);
-    // Stops the thread; the writer's close runs the last checkpoint.
+    // Stops the thread and gives the writer its own checkpoints back; the
+    // writer's close then runs the last one.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
@@ -38,7 +40,8 @@ private:
     static int afterCommit(void* self, sqlite3* writer, const char* database, int frames);
     void run();
 
-    const QByteArray path_;
+    sqlite3* const writer_;
+    sqlite3* db_ = nullptr;  // the thread's connection
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> due_{false};

@@ -74,6 +74,15 @@ TEST_F(WalCheckpointerTest, LongLogIsCheckpointedByTheThreadNotByTheCommit)
     sqlite3_finalize(count);
 }
 
+TEST_F(WalCheckpointerTest, WriterKeepsItsOwnCheckpointsWhenTheThreadCannotOpenTheFile)
+{
+    const qint64 before = databaseSize();
+    WalCheckpointer checkpointer(writer, path + ".missing");
+    writeRows(WalCheckpointer::kFramesPerCheckpoint);
+    EXPECT_EQ(checkpointer.checkpointsRun(), 0);
+    EXPECT_GT(databaseSize(), before + 300 * 3000) << "the commits checkpointed as SQLite does by itself";
+}
+
 TEST_F(WalCheckpointerTest, StoppingLeavesTheLastCheckpointToTheWritersClose)
 {
     {
