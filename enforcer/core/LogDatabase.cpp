@@ -50,11 +50,16 @@ void LogDatabase::WriteEvent(const QString& message, const QString& action)
     Loging.close();
 }
 
+void LogDatabase::openForUser(Query& query)
+{
+    query.close();
+    query.setParam(QStringLiteral("UserName"), userName_);
+    query.open();
+}
+
 void LogDatabase::EnsureTimeRow()
 {
-    TimeLOging.close();
-    TimeLOging.setParam(QStringLiteral("UserName"), userName_);
-    TimeLOging.open();
+    openForUser(TimeLOging);
     if (!TimeLOging.isEmpty())
         return;
     const DateTime now = clock_.now();

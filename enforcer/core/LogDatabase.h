@@ -33,6 +33,9 @@ public:
     // EnsureTimeRow: the user's TIMELOGING row exists afterwards. Leaves TimeLOging
     // open on the row; the caller closes it.
     void EnsureTimeRow();
+    // Reopens a query of this account's rows (TimeLOging, GetDays, GetWeek: the
+    // parameter UserName) on the current data.
+    void openForUser(Query& query);
 
     const QString& userName() const { return userName_; }
     Connection& connection() { return connection_; }

@@ -23,7 +23,6 @@ public:
     // Closes the profile connection and opens `profilePath` read-only.
     // Throws DatabaseError; the connection is then closed.
     void connect(const QString& profilePath);
-    bool isConnected() const { return connection_.isOpen(); }
 
     // Close and open MainData.
     void reopenMainData();

@@ -40,20 +40,19 @@ BreakWatch::BreakWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& 
 
 void BreakWatch::BreakTimerTimer()
 {
-    LogDatabase& log = serv_.logDatabase();
-    log.TimeLOging.close();
-    log.TimeLOging.setParam(QStringLiteral("UserName"), serv_.GetProcessUserName());
-    log.TimeLOging.open();
-
+    // Breaks off or a passive account: the time row is not even read.
     const PolicyStore& policy = serv_.policy();
     if (!policy.hasPolicy() || !policy.policy(QStringLiteral("EnableTime")).asBool()
         || !policy.policy(QStringLiteral("EnableBreak")).asBool() || !serv_.IsActiveUser())
         return;
 
+    LogDatabase& log = serv_.logDatabase();
+    log.openForUser(log.TimeLOging);
+
     const DateTime now = serv_.environment().clock.now();
     const DateTime breakStart = breakTime(log.TimeLOging, QStringLiteral("BREAKSTART"));
+    const DateTime breakEnd = breakTime(log.TimeLOging, QStringLiteral("BREAKEND"));
     if (now > breakStart) {
-        const DateTime breakEnd = breakTime(log.TimeLOging, QStringLiteral("BREAKEND"));
         if (now < breakEnd) {
             if (policy.policy(QStringLiteral("ShowMess")).asBool()) {
                 endActions_.PerformEndAction(kShowLockWindow);
@@ -75,7 +74,6 @@ void BreakWatch::BreakTimerTimer()
         alert_.showAlert();
     }
 
-    const DateTime breakEnd = breakTime(log.TimeLOging, QStringLiteral("BREAKEND"));
     if (wholeSeconds(now) > wholeSeconds(breakEnd)) {
         log.WriteEvent(logdb::kBreakEnd, logdb::kActionStart);
         accounting_.switchCounting(true);

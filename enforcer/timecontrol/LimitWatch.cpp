@@ -15,7 +15,7 @@ constexpr int kLockSession = 5;
 // Whole hours and minutes of a duration, in seconds.
 int hoursAndMinutes(const DateTime& duration)
 {
-    return TimeTextToSeconds(duration.format(QStringLiteral("hh:nn")));
+    return duration.secondsOfDay() / 60 * 60;
 }
 
 }  // namespace
@@ -36,12 +36,9 @@ void LimitWatch::CheckDaysAndWeekTimer()
 {
     const PolicyStore& policy = serv_.policy();
     LogDatabase& log = serv_.logDatabase();
-    const QString& user = serv_.GetProcessUserName();
 
     if (policy.policy(QStringLiteral("EnableTotalTime")).asBool() && serv_.IsActiveUser()) {
-        log.GetDays.close();
-        log.GetDays.setParam(QStringLiteral("UserName"), user);
-        log.GetDays.open();
+        log.openForUser(log.GetDays);
         const int workedToday = log.GetDays.isEmpty() ? 0 : hoursAndMinutes(log.GetDays.field(QStringLiteral("WORKINDAY")).asDateTime());
         log.GetDays.close();
         int limit = hoursAndMinutes(policy.policy(QStringLiteral("TotalTime")).asDateTime());
@@ -52,9 +49,7 @@ void LimitWatch::CheckDaysAndWeekTimer()
     }
 
     if (policy.policy(QStringLiteral("EnableWeek")).asBool() && serv_.IsActiveUser()) {
-        log.GetWeek.close();
-        log.GetWeek.setParam(QStringLiteral("username"), user);
-        log.GetWeek.open();
+        log.openForUser(log.GetWeek);
         const qint64 usedThisWeek = log.GetWeek.isEmpty() ? 0 : log.GetWeek.field(QStringLiteral("WORKINWEEK")).asInt();
         log.GetWeek.close();
         const int limit = TimeTextToSeconds(policy.policy(QStringLiteral("TotalWeek")).asText());

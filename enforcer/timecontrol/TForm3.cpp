@@ -167,8 +167,7 @@ void TForm3::ShowLock()
     AllowClose = false;
     sLabel1->setText(policy_.policy(QStringLiteral("CustMess")).asText());
 
-    const int breakSeconds = TimeTextToSeconds(
-        policy_.policy(QStringLiteral("LongBreak")).asDateTime().format(QStringLiteral("hh:nn:ss")));
+    const int breakSeconds = policy_.policy(QStringLiteral("LongBreak")).asDateTime().secondsOfDay();
     HideWindow.stop();
     HideWindow.setInterval(breakSeconds * 1000);
     // An interval of zero means "never": a zero single shot would fire at once.

@@ -9,8 +9,6 @@ namespace keldrin {
 
 namespace {
 
-const QString kUserName = QStringLiteral("UserName");
-
 // A duration of `ms` milliseconds as the database keeps durations: a value on day zero.
 DateTime durationOf(std::int64_t ms)
 {
@@ -44,15 +42,12 @@ void TimeAccounting::ResetBreakTimes()
     const Clock& clock = serv_.environment().clock;
     const QString& user = serv_.GetProcessUserName();
     LogDatabase& log = serv_.logDatabase();
-    log.TimeLOging.close();
-    log.TimeLOging.setParam(kUserName, user);
-    log.TimeLOging.open();
+    log.EnsureTimeRow();
 
     const std::int64_t periodMs = serv_.policy().policy(QStringLiteral("PeriodBreak")).asDateTime().timePart().totalMilliseconds();
     const std::int64_t lengthMs = serv_.policy().policy(QStringLiteral("LongBreak")).asDateTime().timePart().totalMilliseconds();
 
-    const bool rowExists = !log.TimeLOging.isEmpty();
-    Query& write = rowExists ? log.UpTimeLog : log.InsTimeLog;
+    Query& write = log.UpTimeLog;
     write.setParam(QStringLiteral("USERNAME"), user);
     write.setParam(QStringLiteral("DATETIME"), clock.now());
     write.setParam(QStringLiteral("START"), clock.now());
@@ -60,10 +55,6 @@ void TimeAccounting::ResetBreakTimes()
     write.setParam(QStringLiteral("BREAKEND"), clock.now().addMilliseconds(periodMs + lengthMs));
     write.setParam(QStringLiteral("LASTBREAK"), DateTime(0.0));
     write.setParam(QStringLiteral("BONUS"), QStringLiteral("TEST"));
-    if (!rowExists) {
-        write.setParam(QStringLiteral("WORKINDAY"), QStringLiteral("00:00"));
-        write.setParam(QStringLiteral("WORKINWEEK"), qint64{0});
-    }
     write.execute();
     write.close();
 }
@@ -75,9 +66,7 @@ void TimeAccounting::AccountTime()
     LogDatabase& log = serv_.logDatabase();
     const qint64 elapsedSeconds = ElapsedSeconds();
 
-    log.GetDays.close();
-    log.GetDays.setParam(kUserName, user);
-    log.GetDays.open();
+    log.openForUser(log.GetDays);
     const DateTime workInDay = log.GetDays.isEmpty()
                                    ? durationOf(elapsedMs_)
                                    : log.GetDays.field(QStringLiteral("WORKINDAY")).asDateTime().addSeconds(60);
@@ -89,9 +78,7 @@ void TimeAccounting::AccountTime()
     log.UpDateTime.execute();
     log.UpDateTime.close();
 
-    log.GetWeek.close();
-    log.GetWeek.setParam(kUserName, user);
-    log.GetWeek.open();
+    log.openForUser(log.GetWeek);
     const qint64 workInWeek = log.GetWeek.isEmpty()
                                   ? elapsedSeconds
                                   : log.GetWeek.field(QStringLiteral("WORKINWEEK")).asInt() + elapsedSeconds;
@@ -104,11 +91,9 @@ void TimeAccounting::AccountTime()
         log.UpWrokInWeek.execute();
         log.UpWrokInWeek.close();
     };
-    writeWeek(workInWeek);
-
     const DateTime today = clock.now();
-    if (today.dayOfWeek() == 7)
-        writeWeek(elapsedSeconds);
+    // On Sundays the week starts again with this tick.
+    writeWeek(today.dayOfWeek() == 7 ? elapsedSeconds : workInWeek);
 
     log.InsTotalTime.setParam(QStringLiteral("username"), user);
     log.InsTotalTime.execute();

@@ -61,9 +61,7 @@ public:
     void switchCounting(bool on);
 
     DateTime LastTickTime() const { return lastTickTime_; }
-    // The elapsed time of the last tick (or exit) in milliseconds.
-    std::int64_t ElapsedTimeMs() const { return elapsedMs_; }
-    // Its whole seconds.
+    // The whole seconds of the last tick's (or the exit's) elapsed time.
     std::int64_t ElapsedSeconds() const { return elapsedMs_ / 1000; }
 
 private:

@@ -52,8 +52,6 @@ public:
     void UpdateTableTimerTimer();
 
     TForm3& lockWindow() { return lockWindow_; }
-    EndActions& endActions() { return endActions_; }
-    HookLink& hookLink() { return hook_; }
     BreakAlert& breakAlert() { return alert_; }
     TimeAccounting& accounting() { return accounting_; }
 
