@@ -1,6 +1,7 @@
 #include "shared/ProfileStatements.h"
 
 #include "platform/database/JetDialect.h"
+#include "shared/LogDatabaseFormat.h"
 
 #include <cassert>
 
@@ -13,8 +14,7 @@ QString enforcerConnectionText(const QString& path)
 
 QString editorConnectionText(const QString& path)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=") + path
-           + QStringLiteral(";Persist Security Info=True");
+    return logdb::connectionText(path);  // the editor opens profiles as logs are opened
 }
 
 const std::array<QString, kUsersColumnCount>& usersColumns()

@@ -5,7 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/database/DatabaseError.h"
 
-#include <sqlite3.h>
 
 namespace keldrin {
 
@@ -31,7 +30,7 @@ void InternetLog::LogInternetRow(const QString& site, qint64 trafficFigure, cons
 {
     Connection& connection = log_.connection();
     if (!batchOpen_) {
-        ownsTransaction_ = connection.isOpen() && sqlite3_get_autocommit(connection.handle()) != 0;
+        ownsTransaction_ = connection.isOpen() && !connection.inTransaction();
         if (ownsTransaction_)
             connection.begin();
         batchOpen_ = true;
@@ -64,7 +63,7 @@ void InternetLog::commit()
     pendingRows_ = 0;
     Connection& connection = log_.connection();
     // A connection that was reopened meanwhile has no transaction of ours left.
-    if (!ownsTransaction_ || !connection.isOpen() || sqlite3_get_autocommit(connection.handle()) != 0)
+    if (!ownsTransaction_ || !connection.inTransaction())
         return;
     try {
         connection.commit();

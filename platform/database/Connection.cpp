@@ -194,6 +194,11 @@ void Connection::commit()
     executeScript(QStringLiteral("COMMIT"));
 }
 
+bool Connection::inTransaction() const
+{
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
 void Connection::rollback()
 {
     executeScript(QStringLiteral("ROLLBACK"));

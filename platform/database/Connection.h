@@ -58,9 +58,10 @@ public:
     void begin();
     void commit();
     void rollback();
+    // Whether a transaction is open (false when the connection is closed).
+    bool inTransaction() const;
 
     sqlite3* handle() const { return db_; }
-    const Clock& clock() const { return clock_; }
     // Changes at every open: statements prepared on an earlier file are stale.
     quint64 generation() const { return generation_; }
 

@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace keldrin {

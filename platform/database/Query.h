@@ -2,7 +2,6 @@
 
 #include "platform/database/SqlValue.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -117,9 +117,7 @@ void buildTemplate(const QString& schemaSql, const QString& targetPath)
 
         const DayZeroClock clock;
         Connection connection(clock);
-        QString quotedPath = building;
-        quotedPath.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        connection.open(QStringLiteral("Data Source=\"%1\"").arg(quotedPath), OpenMode::ReadWrite);
+        connection.open(QStringLiteral("Data Source=") + quotedName(building), OpenMode::ReadWrite);
         connection.begin();
         connection.executeScript(schemaSql);
         addDateTimeTriggers(connection);

@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace keldrin {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal delivered on the thread's
@@ -22,8 +20,6 @@ signals:
 
 private:
     void readPending();
-
-    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace keldrin
