@@ -3,11 +3,11 @@
 #include "enforcer/core/TKDN_SERV.h"
 #include "enforcer/inetfilter/BlockedPage.h"
 #include "enforcer/inetfilter/CheckRules.h"
+#include "shared/TextHelpers.h"
 #include "enforcer/inetfilter/HostRules.h"
 #include "enforcer/inetfilter/InternetHours.h"
 #include "platform/Clock.h"
 #include "shared/SettingsKey.h"
-#include "shared/TextHelpers.h"
 
 namespace keldrin {
 
@@ -17,7 +17,14 @@ const QString kStartSource = QStringLiteral("internet filter start");
 const QString kPortSource = QStringLiteral("internet filter port");
 const QString kHoursSource = QStringLiteral("internet hours");
 const QString kLogSource = QStringLiteral("internet log");
-const QString kHttp = QStringLiteral("HTTP");
+
+// CheckRules(TextBefore("HTTP", bytes)) in plain mode, which is the rule search
+// alone, run on the bytes (read as Latin-1 a byte is a character).
+bool rulesMatchBeforeHttp(const RuleMatcher& rules, QByteArrayView bytes)
+{
+    const qsizetype http = bytes.indexOf("HTTP");
+    return rules.matchesLatin1(http < 0 ? bytes : bytes.first(http));
+}
 
 }  // namespace
 
@@ -154,7 +161,7 @@ void InternetFilter::GpHTTPProxyClientHeaderAvailable(ProxyClient& /*client*/, C
         if (policy.policy(QStringLiteral("AllowOnlySites")).asBool() && HasAllowedSite(serv_.AllowedSites())
             && CheckRules(host, kSiteMode) != kSiteMode)
             block(2);
-        if (CheckRules(TextBefore(kHttp, QString::fromLatin1(header.header)), QString()) == kSiteMode)
+        if (rulesMatchBeforeHttp(ruleLists_.matcher(), header.header))
             block(3);
         internetLog_.LogInternetRow(host, TrafficFigure(header.header.size()),
                                     blocked ? InternetLog::kDenied : InternetLog::kAllowed);
@@ -170,10 +177,7 @@ void InternetFilter::GpHTTPProxyClientDataAvailable(ProxyClient& /*client*/, con
 void InternetFilter::GpHTTPProxyRemoteDataAvailable(ProxyClient& client, const QByteArray& data)
 {
     serv_.errors().run(kLogSource, [&] {
-        // CheckRules(TextBefore("HTTP", chunk)) in plain mode, which is the rule
-        // search alone, run on the bytes (read as Latin-1 a byte is a character).
-        const qsizetype http = data.indexOf("HTTP");
-        const bool matched = ruleLists_.matcher().matchesLatin1(http < 0 ? data : QByteArrayView(data).first(http));
+        const bool matched = rulesMatchBeforeHttp(ruleLists_.matcher(), data);
         internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
                                     matched ? InternetLog::kDenied : InternetLog::kAllowed);
     });

@@ -87,8 +87,6 @@ public:
     void exiting() override;
 
     ProxyListener& GpHTTPProxy() { return *httpListener_; }
-    ProxyListener& GpHttpsProxy() { return *tunnelListener_; }
-    const RuleLists& ruleLists() const { return ruleLists_; }
     TrafficAccount& trafficAccount() { return traffic_; }
     InternetLog& internetLog() { return internetLog_; }
 

@@ -367,8 +367,7 @@ bool TSpyProxyClient::startPlainRequest()
     m_state = State::Exchange;
     m_idleMs = 0;
     m_requestDone = m_responseDone = false;
-    m_retried = false;
-    m_responseBytes = m_responseSent = 0;
+    m_responseSent = 0;
     m_response.reset(m_request.isHead());
     m_fwdPos = m_request.headerEnd();
 
@@ -464,6 +463,8 @@ void TSpyProxyClient::onUpstreamConnected()
     if (m_state != State::Connecting || !m_upstream)
         return;
     send(m_client, ProxyAnswers::tunnelEstablished());
+    if (m_state == State::Dead)
+        return;  // the browser was gone: writing to it ended the connection
     m_state = State::Relaying;
     if (m_inPos < m_in.size()) {
         sendUpstream(m_in.constData() + m_inPos, m_in.size() - m_inPos);
@@ -499,7 +500,6 @@ void TSpyProxyClient::onUpstreamReadyRead()
 
 void TSpyProxyClient::relayResponse(const QByteArray& chunk)
 {
-    m_responseBytes += chunk.size();
     qsizetype pos = 0;
     const auto result = m_response.feed(chunk.constData(), chunk.size(), pos);
     if (result == HttpResponseFramer::Result::Error) {
@@ -518,6 +518,8 @@ void TSpyProxyClient::relayResponse(const QByteArray& chunk)
             return;
     }
     send(m_client, part);
+    if (m_state == State::Dead)
+        return;  // the browser was gone: writing to it ended the connection
     m_responseSent += part.size();
     if (!complete)
         return;
@@ -571,8 +573,9 @@ void TSpyProxyClient::onUpstreamGone()
             closeAfterFlush();  // cut off mid-answer: the browser sees the early end
             return;
         }
-        if (m_upstreamReused && !m_retried && m_responseBytes == 0 && m_requestDone &&
-            !m_request.hasBody()) {
+        // Nothing of an answer came (any byte would have been sent on), and a
+        // request is sent again once at most (sending it again clears m_upstreamReused).
+        if (m_upstreamReused && m_requestDone && !m_request.hasBody()) {
             sendRequestAgain();  // a kept server connection closed just as it was reused
             return;
         }
@@ -598,7 +601,6 @@ void TSpyProxyClient::onUpstreamGone()
 
 void TSpyProxyClient::sendRequestAgain()
 {
-    m_retried = true;
     m_upstreamReused = false;
     dropUpstream();
     m_response.reset(m_request.isHead());

@@ -111,10 +111,8 @@ private:
     quint16 m_upstreamPort = 0;
     bool m_upstreamReused = false;
     bool m_upstreamReusable = false;
-    bool m_retried = false;
     bool m_requestDone = false;
     bool m_responseDone = false;
-    qint64 m_responseBytes = 0;  // bytes of the current answer received
     qint64 m_responseSent = 0;   // bytes of the current answer sent to the browser
     int m_exchanges = 0;
     int m_idleMs = 0;    // since a byte last moved

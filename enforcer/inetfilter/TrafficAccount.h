@@ -32,7 +32,6 @@ public:
     // Forget the sum (rows were rolled back, the filter starts again): the next
     // MonthlyTrafficMB seeds from the database.
     void reset() { seeded_ = false; }
-    bool isSeeded() const { return seeded_; }
 
 private:
     static int monthOf(DateTime at);
