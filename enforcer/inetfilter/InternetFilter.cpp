@@ -3,11 +3,11 @@
 #include "enforcer/core/TKDN_SERV.h"
 #include "enforcer/inetfilter/BlockedPage.h"
 #include "enforcer/inetfilter/CheckRules.h"
-#include "shared/TextHelpers.h"
 #include "enforcer/inetfilter/HostRules.h"
 #include "enforcer/inetfilter/InternetHours.h"
 #include "platform/Clock.h"
 #include "shared/SettingsKey.h"
+#include "shared/TextHelpers.h"
 
 namespace keldrin {
 

@@ -12,48 +12,43 @@ namespace keldrin {
 
 RuleLists::RuleLists(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
 
-QString RuleLists::pathOf(std::size_t list) const
+RuleLists::ListFile RuleLists::findFile(std::size_t list, QString& path) const
 {
     const QString name = list < kCategoryCount ? QStringLiteral("b%1").arg(list + 1) : kOwnRulesFile;
-    return resolveCaseInsensitive(joinPath(profileFolder_, name));
-}
-
-RuleLists::FileIdentity RuleLists::identityOf(const QString& path, bool selected)
-{
-    FileIdentity identity;
-    identity.selected = selected;
-    if (!selected)
-        return identity;
+    path = joinPath(profileFolder_, name);
     struct ::stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return identity;
-    identity.exists = true;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = status.st_size;
-    identity.mtimeNs = std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-    return identity;
+    bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    if (!found) {  // only a name in other letters costs a folder listing
+        path = resolveCaseInsensitive(path);
+        found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    }
+    ListFile file;
+    file.selected = true;
+    if (found && S_ISREG(status.st_mode)) {
+        file.exists = true;
+        file.identity = FileIdentity::of(status);
+    }
+    return file;
 }
 
 void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetContent)
 {
     const bool categoriesOn = enableContentFilter && anyContentEntryOn(inetContent);
     std::array<QString, kListCount> paths;
-    std::array<FileIdentity, kListCount> identities;
+    std::array<ListFile, kListCount> files;
     for (std::size_t i = 0; i < kListCount; ++i) {
         const bool selected = i < kCategoryCount ? categoriesOn : enableContentFilter;
         if (selected)
-            paths[i] = pathOf(i);
-        identities[i] = identityOf(paths[i], selected);
+            files[i] = findFile(i, paths[i]);
     }
-    if (cacheValid_ && identities == identities_)
+    if (cacheValid_ && files == files_)
         return;
 
     std::array<QStringList, kListCount> lists;
     for (std::size_t i = 0; i < kListCount; ++i) {
-        if (cacheValid_ && identities[i] == identities_[i]) {
+        if (cacheValid_ && files[i] == files_[i]) {
             lists[i] = lists_[i];
-        } else if (identities[i].exists) {
+        } else if (files[i].exists) {
             try {
                 ++filesRead_;
                 lists[i] = readRuleFile(paths[i]);
@@ -66,7 +61,7 @@ void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetCo
         }
     }
     lists_ = std::move(lists);
-    identities_ = identities;
+    files_ = files;
     cacheValid_ = true;
     compile();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enforcer/inetfilter/RuleMatcher.h"
+#include "platform/FileIdentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,23 +45,22 @@ public:
 private:
     static constexpr std::size_t kListCount = kCategoryCount + 1;
 
-    struct FileIdentity {
+    // A list's file as a rebuild found it: a file is read again only when this changed.
+    struct ListFile {
         bool selected = false;
         bool exists = false;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t mtimeNs = 0;
-        bool operator==(const FileIdentity&) const = default;
+        FileIdentity identity;
+        bool operator==(const ListFile&) const = default;
     };
 
-    QString pathOf(std::size_t list) const;
+    // Finds the file of a selected list (its name in any letter case); `path` is
+    // set to the file's path when it exists.
+    ListFile findFile(std::size_t list, QString& path) const;
     void compile();
-    static FileIdentity identityOf(const QString& path, bool selected);
 
     QString profileFolder_;
     std::array<QStringList, kListCount> lists_;
-    std::array<FileIdentity, kListCount> identities_{};
+    std::array<ListFile, kListCount> files_{};
     bool cacheValid_ = true;  // the empty lists match "nothing selected"
     RuleMatcher matcher_;
     int filesRead_ = 0;

@@ -218,13 +218,6 @@ struct stat replaceFile(const QString& path, const QByteArray& text, const struc
 
 }  // namespace
 
-Registry::FileIdentity Registry::FileIdentity::of(const struct ::stat& status)
-{
-    return FileIdentity{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
-                        static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
-                        static_cast<qint64>(status.st_mtim.tv_nsec)};
-}
-
 Registry::Registry(QString folder, QString account)
     : folder_(std::move(folder)), account_(std::move(account))
 {

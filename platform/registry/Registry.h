@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,8 +10,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-struct stat;
 
 namespace keldrin {
 
@@ -74,15 +74,6 @@ public:
     QString hivePath(RegistryRoot root) const;
 
 private:
-    struct FileIdentity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 mtimeSeconds = 0;
-        qint64 mtimeNanoseconds = 0;
-        bool operator==(const FileIdentity&) const = default;
-        static FileIdentity of(const struct ::stat& status);
-    };
     struct CachedHive {
         // All zero for a missing file; nullopt when the hive must be read again.
         std::optional<FileIdentity> identity;
