@@ -27,18 +27,9 @@ QString TextAfter(const QString& separator, const QString& text)
 
 QString ReplaceAllText(const QString& text, const QString& pattern, const QString& replacement)
 {
-    if (pattern.isEmpty())
-        return text;
-    QString result;
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(pattern, from, Qt::CaseSensitive); at >= 0;
-         at = text.indexOf(pattern, from, Qt::CaseSensitive)) {
-        result += QStringView(text).mid(from, at - from);
-        result += replacement;
-        from = at + pattern.size();
-    }
-    result += QStringView(text).mid(from);
-    return result;
+    // Qt does not search inserted text again; an empty pattern would match
+    // between every two characters.
+    return pattern.isEmpty() ? text : QString(text).replace(pattern, replacement, Qt::CaseSensitive);
 }
 
 std::optional<int> parseDecimalDigits(QStringView text)

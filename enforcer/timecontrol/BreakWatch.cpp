@@ -13,8 +13,6 @@ namespace keldrin {
 
 namespace {
 
-constexpr int kShowLockWindow = 6;
-
 // Whole seconds since day zero, truncated toward the past.
 std::int64_t wholeSeconds(const DateTime& moment)
 {
@@ -55,13 +53,13 @@ void BreakWatch::BreakTimerTimer()
     if (now > breakStart) {
         if (now < breakEnd) {
             if (policy.policy(QStringLiteral("ShowMess")).asBool()) {
-                endActions_.PerformEndAction(kShowLockWindow);
+                endActions_.PerformEndAction(EndActions::kShowLockWindow);
                 accounting_.switchCounting(false);
                 log.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
             } else {
                 log.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
                 accounting_.switchCounting(false);
-                endActions_.PerformEndAction(static_cast<int>(policy.policy(QStringLiteral("Actions")).asInt()) + 1);
+                endActions_.PerformEndAction(EndActions::stopActionOf(policy));
             }
         }
     }

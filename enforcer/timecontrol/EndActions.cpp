@@ -1,6 +1,7 @@
 #include "enforcer/timecontrol/EndActions.h"
 
 #include "enforcer/core/DiagnosticLog.h"
+#include "enforcer/core/PolicyStore.h"
 #include "enforcer/timecontrol/TForm3.h"
 #include "platform/os/Session.h"
 
@@ -21,8 +22,6 @@ constexpr Action kSessionActions[] = {
     {4, "suspend the computer", &Session::suspend},
     {5, "lock the session", &Session::lock},
 };
-
-constexpr int kShowLockWindow = 6;
 
 QString prefix(int code)
 {
@@ -46,6 +45,13 @@ EndActions::~EndActions()
 bool EndActions::CanReachDefaultDesktop() const
 {
     return session_.canTakeInput();
+}
+
+int EndActions::stopActionOf(const PolicyStore& policy)
+{
+    return policy.policy(QStringLiteral("ShowMess")).asBool()
+               ? kShowLockWindow
+               : static_cast<int>(policy.policy(QStringLiteral("Actions")).asInt()) + 1;
 }
 
 void EndActions::PerformEndAction(int code)

@@ -8,6 +8,7 @@
 namespace keldrin {
 
 class DiagnosticLog;
+class PolicyStore;
 class Session;
 class TForm3;
 
@@ -27,6 +28,13 @@ class TForm3;
 // not fill the log.
 class EndActions {
 public:
+    static constexpr int kLockSession = 5;
+    static constexpr int kShowLockWindow = 6;
+
+    // The action the policy gives for a stop: the lock window when ShowMess is
+    // on, otherwise the chosen action (Actions, counted from 0) + 1.
+    static int stopActionOf(const PolicyStore& policy);
+
     // All references outlive this object; `isActiveUser` answers whether this
     // instance belongs to the account that logged on last.
     EndActions(Session& session, std::function<bool()> isActiveUser, TForm3& lockWindow, DiagnosticLog& log);

@@ -10,8 +10,6 @@ namespace keldrin {
 
 namespace {
 
-constexpr int kLockSession = 5;
-
 // Whole hours and minutes of a duration, in seconds.
 int hoursAndMinutes(const DateTime& duration)
 {
@@ -29,7 +27,7 @@ void LimitWatch::enforce(bool exceeded)
 {
     accounting_.switchCounting(!exceeded);
     if (exceeded)
-        endActions_.PerformEndAction(kLockSession);
+        endActions_.PerformEndAction(EndActions::kLockSession);
 }
 
 void LimitWatch::CheckDaysAndWeekTimer()

@@ -32,8 +32,7 @@ void ScheduleWatch::TimeWatchTimer()
         if (TextBefore(equals, item) != key || TextAfter(equals, item) == QLatin1String("0"))
             continue;
         forbidden = true;
-        const bool showMessage = policy.policy(QStringLiteral("ShowMess")).asBool();
-        endActions_.PerformEndAction(showMessage ? 6 : static_cast<int>(policy.policy(QStringLiteral("Actions")).asInt()) + 1);
+        endActions_.PerformEndAction(EndActions::stopActionOf(policy));
     }
     accounting_.switchCounting(!forbidden);
 }

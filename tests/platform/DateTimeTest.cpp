@@ -1,4 +1,5 @@
 #include "platform/DateTime.h"
+#include "tests/support/DateTimePrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@
 #include <ostream>
 
 namespace keldrin {
-
-inline void PrintTo(const DateTime& value, std::ostream* os)
-{
-    *os << value.format(QStringLiteral("yyyy-mm-dd hh:nn:ss")).toStdString() << " (" << value.days() << ")";
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Query.h"
+#include "tests/support/DateTimePrinter.h"
 
 #include <QString>
 #include <QVariant>
@@ -10,11 +11,6 @@
 #include <ostream>
 
 namespace keldrin {
-
-inline void PrintTo(const DateTime& value, std::ostream* os)
-{
-    *os << value.format(QStringLiteral("yyyy-mm-dd hh:nn:ss")).toStdString() << " (" << value.days() << ")";
-}
 
 namespace test {
 

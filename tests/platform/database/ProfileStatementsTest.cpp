@@ -4,6 +4,7 @@
 #include "platform/database/Connection.h"
 #include "platform/database/Query.h"
 #include "shared/ProfileStatements.h"
+#include "shared/ScheduleFormat.h"
 #include "tests/platform/database/DatabaseTestSupport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempProgramFolder.h"
@@ -31,11 +32,9 @@ QString columnName(int index)
 
 QString schedule()
 {
-    QString text;
-    for (int hour = 0; hour < 24; ++hour)
-        for (int day = 0; day < 7; ++day)
-            text += QStringLiteral(";%1%2=%3").arg(hour).arg(day).arg(hour == 23 && day == 6 ? 1 : 0);
-    return text;
+    ScheduleGrid grid{};
+    grid[23][6] = 1;
+    return scheduleToText(grid);
 }
 
 // One account's row: the literals of the write statements and what each
