@@ -3,6 +3,7 @@
 // enforces it until the log-on ends.
 
 #include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/core/WindowingPlatform.h"
 #include "enforcer/inetfilter/HttpProxyListener.h"
 #include "enforcer/inetfilter/InternetFilter.h"
 #include "enforcer/timecontrol/TimeControl.h"
@@ -36,12 +37,6 @@ void chooseOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-bool hasScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -70,7 +65,7 @@ int main(int argc, char* argv[])
     const Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
-    const bool screen = hasScreen();
+    const bool screen = hasWindowingPlatform();
     EnforcerEnvironment environment{
         folder, clock, accounts, registry, shell, session, writeToStandardError,
         [screen](const QString& text) {

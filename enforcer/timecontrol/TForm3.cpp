@@ -1,8 +1,7 @@
 #include "enforcer/timecontrol/TForm3.h"
 
-#include <QGuiApplication>
-
 #include "enforcer/core/PolicyStore.h"
+#include "enforcer/core/WindowingPlatform.h"
 #include "shared/SettingsKey.h"
 #include "shared/TimeText.h"
 
@@ -130,8 +129,7 @@ TForm3::TForm3(const PolicyStore& policy, const Registry& registry, const Progra
 
     // Platforms without windowing (offscreen) cannot raise a window and would
     // complain at every tick.
-    const QString platform = QGuiApplication::platformName();
-    canRaise_ = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    canRaise_ = hasWindowingPlatform();
 
     ApplySkin();
     centrePanel();
