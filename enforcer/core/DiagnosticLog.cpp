@@ -16,6 +16,21 @@ void DiagnosticLog::addStamped(const QString& separator, const QString& text)
     append(clock_.now().toDefaultText() + separator + text, separator + text);
 }
 
+bool DiagnosticLog::addOnce(const QString& key, const QString& line)
+{
+    const auto last = lastOnce_.constFind(key);
+    if (last != lastOnce_.cend() && *last == line)
+        return false;
+    lastOnce_.insert(key, line);
+    add(line);
+    return true;
+}
+
+void DiagnosticLog::forget(const QString& key)
+{
+    lastOnce_.remove(key);
+}
+
 void DiagnosticLog::append(const QString& line, const QString& text)
 {
     lines_.append(line);

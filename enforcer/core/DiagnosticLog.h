@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,12 @@ public:
     // STAMP + separator + text, STAMP being the date and time now in the
     // platform's default short-date plus long-time form.
     void addStamped(const QString& separator, const QString& text);
+    // Adds `line` unless it is the line last added under `key` and not forgotten
+    // since; returns whether it was added. A check that fails or acts the same
+    // way tick after tick is so written once.
+    bool addOnce(const QString& key, const QString& line);
+    // The next addOnce under `key` adds its line whatever it is.
+    void forget(const QString& key);
     const QStringList& lines() const { return lines_; }
 
 private:
@@ -39,6 +46,7 @@ private:
     QStringList lines_;
     QString lastText_;
     int repeats_ = 0;
+    QHash<QString, QString> lastOnce_;  // addOnce: the last line of each key
 };
 
 }  // namespace keldrin

@@ -10,18 +10,15 @@ ErrorReporter::ErrorReporter(DiagnosticLog& log, Display display) : log_(log), d
 
 void ErrorReporter::report(const QString& source, const QString& text)
 {
-    auto it = lastError_.find(source);
-    if (it != lastError_.end() && *it == text)
+    if (!log_.addOnce(source, QStringLiteral("error in ") + source + QStringLiteral(": ") + text))
         return;
-    lastError_.insert(source, text);
-    log_.add(QStringLiteral("error in ") + source + QStringLiteral(": ") + text);
     if (display_)
         display_(text);
 }
 
 void ErrorReporter::succeeded(const QString& source)
 {
-    lastError_.remove(source);
+    log_.forget(source);
 }
 
 bool ErrorReporter::run(const QString& source, const std::function<void()>& work)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -33,7 +32,6 @@ public:
 private:
     DiagnosticLog& log_;
     Display display_;
-    QHash<QString, QString> lastError_;
 };
 
 }  // namespace keldrin

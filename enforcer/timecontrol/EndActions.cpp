@@ -82,10 +82,7 @@ void EndActions::PerformEndAction(int code)
 
 void EndActions::note(const QString& line)
 {
-    if (line == lastLine_)
-        return;
-    lastLine_ = line;
-    log_.add(line);
+    log_.addOnce(QStringLiteral("end action"), line);
 }
 
 }  // namespace keldrin

@@ -57,7 +57,6 @@ private:
     std::function<bool()> isActiveUser_;
     TForm3& lockWindow_;
     DiagnosticLog& log_;
-    QString lastLine_;
     QMetaObject::Connection buttons_;
 };
 

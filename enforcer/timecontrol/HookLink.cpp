@@ -32,6 +32,9 @@ void clearBlock(void* block)
         std::memset(block, 0, static_cast<size_t>(HookLink::kBlockSize));
 }
 
+// The diagnostic log's key of a failure to make the hook's objects: reported once until they are made.
+const QString kLogKey = QStringLiteral("hook objects");
+
 void fillBlock(void* block)
 {
     clearBlock(block);
@@ -57,13 +60,11 @@ void HookLink::InstallHook(quintptr mainWindow)
     if (!block_) {
         QString error;
         if (!createObjects(error)) {
-            if (error != lastError_)
-                log_.add(error);
-            lastError_ = error;
+            log_.addOnce(kLogKey, error);
             return;
         }
     }
-    lastError_.clear();
+    log_.forget(kLogKey);
     fillBlock(block_);
     SetKeyHook(static_cast<unsigned long>(mainWindow));
 }

@@ -65,7 +65,6 @@ private:
     QString suffix_;
     void* block_ = nullptr;
     void* semaphore_ = nullptr;  // sem_t*
-    QString lastError_;
 };
 
 }  // namespace keldrin
