@@ -2,6 +2,7 @@
 
 #include "platform/database/JetDialect.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/UserPolicy.h"
 
 #include <cassert>
 
@@ -15,29 +16,6 @@ QString enforcerConnectionText(const QString& path)
 QString editorConnectionText(const QString& path)
 {
     return logdb::connectionText(path);  // the editor opens profiles as logs are opened
-}
-
-const std::array<QString, kUsersColumnCount>& usersColumns()
-{
-    static const std::array<QString, kUsersColumnCount> columns = {
-        QStringLiteral("[Names]"), QStringLiteral("EnableTime"), QStringLiteral("SheldueTime"),
-        QStringLiteral("EnableBreak"), QStringLiteral("PeriodBreak"), QStringLiteral("LongBreak"),
-        QStringLiteral("ShowMess"), QStringLiteral("CustMess"), QStringLiteral("PicMess"),
-        QStringLiteral("OtherActions"), QStringLiteral("Actions"), QStringLiteral("EnableTotalTime"),
-        QStringLiteral("TotalTime"), QStringLiteral("EnableWeek"), QStringLiteral("DisabledFileTypes"),
-        QStringLiteral("TotalWeek"), QStringLiteral("EnableBonus"), QStringLiteral("TimeForBonus"),
-        QStringLiteral("EnableFolder"), QStringLiteral("DisabledFolders"), QStringLiteral("DisabledFiles"),
-        QStringLiteral("OtherFileOPer"), QStringLiteral("EnableProgs"), QStringLiteral("EnabledProgs"),
-        QStringLiteral("DisabledProgs"), QStringLiteral("EnableInet"), QStringLiteral("EnableContentFilter"),
-        QStringLiteral("InetContent"), QStringLiteral("EnabledSites"), QStringLiteral("DisabledSites"),
-        QStringLiteral("AllowOnlySites"), QStringLiteral("ProgsForInet"), QStringLiteral("EnableTrafLimits"),
-        QStringLiteral("TrafLimit"), QStringLiteral("EnableInetTIme"), QStringLiteral("InetTimeBegin"),
-        QStringLiteral("InetTimeEnd"), QStringLiteral("DisableTaskMan"), QStringLiteral("DisableMSCONFIG"),
-        QStringLiteral("DisableCP"), QStringLiteral("DisableTaskbar"), QStringLiteral("DisableRegedit"),
-        QStringLiteral("DisableRun"), QStringLiteral("LockUSB"), QStringLiteral("LockDesktop"),
-        QStringLiteral("LockScreen"), QStringLiteral("LOCKCD"),
-    };
-    return columns;
 }
 
 QString flagLiteral(bool value)
@@ -57,20 +35,20 @@ QString selectUser(const QString& account)
 
 QString insertUser(const QStringList& literals)
 {
-    assert(literals.size() == kUsersColumnCount);
+    assert(literals.size() == static_cast<qsizetype>(kUsersColumnCount));
     QStringList names;
-    for (const QString& column : usersColumns())
-        names << column;
+    for (const UsersColumn& column : usersColumns())
+        names << column.name;
     return QStringLiteral("INSERT INTO Users (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
            + literals.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString updateUser(const QStringList& literals, const QString& account)
 {
-    assert(literals.size() == kUsersColumnCount - 1);
+    assert(literals.size() == static_cast<qsizetype>(kUsersColumnCount) - 1);
     QStringList assignments;
-    for (int i = 1; i < kUsersColumnCount; ++i)
-        assignments << usersColumns()[static_cast<size_t>(i)] + QLatin1Char('=') + literals[i - 1];
+    for (std::size_t i = 1; i < kUsersColumnCount; ++i)
+        assignments << usersColumns()[i].name + QLatin1Char('=') + literals[static_cast<qsizetype>(i) - 1];
     return QStringLiteral("UPDATE Users  set ") + assignments.join(QLatin1Char(',')) + QStringLiteral(" where [names]=")
            + jetQuoted(account);
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 
 namespace keldrin::profiledb {
 
@@ -25,18 +24,13 @@ inline const QString UpdateMainWithPassword = QStringLiteral(
 inline const QString UpdateMainWithoutPassword = QStringLiteral(
     "update main set enablestat=:enablestat, makescreen=:makescreen,screentime=:screentime, screenpath=:screenpath");
 
-constexpr int kUsersColumnCount = 47;
-// The 47 columns of Users in the order of the write statements, as the insert
-// names them ("[Names]", "EnableInetTIme", "LOCKCD").
-const std::array<QString, kUsersColumnCount>& usersColumns();
-
 // A literal of a Users write: a flag as -1 / 0, anything else as a quoted text.
 QString flagLiteral(bool value);
 QString textLiteral(const QString& value);
 
 // "select * from users where [names]=" + the quoted account name
 QString selectUser(const QString& account);
-// "INSERT INTO Users (<47 columns>) VALUES (<47 literals>)"; `literals` holds the
+// "INSERT INTO Users (<47 columns of usersColumns()>) VALUES (<47 literals>)"; `literals` holds the
 // 47 literals in column order (the first is the account name).
 QString insertUser(const QStringList& literals);
 // "UPDATE Users  set <column>=<literal>,... where [names]=<quoted account>";

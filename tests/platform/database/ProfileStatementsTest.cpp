@@ -5,6 +5,7 @@
 #include "platform/database/Query.h"
 #include "shared/ProfileStatements.h"
 #include "shared/ScheduleFormat.h"
+#include "shared/UserPolicy.h"
 #include "tests/platform/database/DatabaseTestSupport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempProgramFolder.h"
@@ -19,14 +20,18 @@ namespace {
 
 using test::scalar;
 
-// The kind of each Users column in table order: Flag, Hour (time), Text,
-// Memo, Number.
-constexpr char kKinds[] = "TFMFHHFTTFTFHFMTFHFMTFFMMFFTMMFMFNFHHFFFFFFFFFF";
-static_assert(sizeof(kKinds) - 1 == profiledb::kUsersColumnCount);
+constexpr int kColumnCount = static_cast<int>(kUsersColumnCount);
+
+// The kind of a Users column as a letter: Flag, Hour (time), Text, Memo, Number.
+char kindOf(int index)
+{
+    static const char letters[] = {'F', 'H', 'T', 'M', 'N'};
+    return letters[static_cast<int>(usersColumns()[static_cast<size_t>(index)].kind)];
+}
 
 QString columnName(int index)
 {
-    QString name = profiledb::usersColumns()[static_cast<size_t>(index)];
+    QString name = usersColumns()[static_cast<size_t>(index)].name;
     return name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
 }
 
@@ -60,9 +65,9 @@ UserRow makeRow(const QString& account, int seed)
         {QStringLiteral("9:05:00"), 32700}, {QStringLiteral("12:00:00"), 43200}, {QStringLiteral("00:45:00"), 2700},
     };
     UserRow row{account, {}, {}};
-    for (int i = 0; i < profiledb::kUsersColumnCount; ++i) {
+    for (int i = 0; i < kColumnCount; ++i) {
         const int pick = i + seed;
-        switch (kKinds[i]) {
+        switch (kindOf(i)) {
         case 'F': {
             const bool value = pick % 3 != 0;
             row.literals << profiledb::flagLiteral(value);
@@ -101,11 +106,11 @@ protected:
     void expectRow(Query& query, const UserRow& row)
     {
         ASSERT_EQ(query.rowCount(), 1) << row.account.toStdString();
-        for (int i = 0; i < profiledb::kUsersColumnCount; ++i) {
+        for (int i = 0; i < kColumnCount; ++i) {
             const Field field = query.field(columnName(i));
             const QVariant& expected = row.expected[i];
             const std::string where = row.account.toStdString() + " " + columnName(i).toStdString();
-            switch (kKinds[i]) {
+            switch (kindOf(i)) {
             case 'F':
                 EXPECT_EQ(field.raw(), QVariant(qint64(expected.toBool() ? -1 : 0))) << where;
                 EXPECT_EQ(field.asBool(), expected.toBool()) << where;
@@ -144,12 +149,12 @@ TEST_F(ProfileStatements, TemplateHasTheUsersColumnsInOrderWithTheirKinds)
 {
     Query columns(connection, QStringLiteral("select name, type from pragma_table_info('Users')"));
     columns.open();
-    ASSERT_EQ(columns.rowCount(), profiledb::kUsersColumnCount);
+    ASSERT_EQ(columns.rowCount(), kColumnCount);
     const QHash<char, QString> declared = {
         {'F', "BIT"}, {'H', "DATETIME"}, {'T', "TEXT"}, {'M', "LONGTEXT"}, {'N', "DOUBLE"}};
     for (int i = 0; !columns.eof(); columns.next(), ++i) {
         EXPECT_EQ(columns.field(0).asText().toLower(), columnName(i).toLower()) << i;
-        EXPECT_EQ(columns.field(1).asText(), declared.value(kKinds[i])) << columnName(i).toStdString();
+        EXPECT_EQ(columns.field(1).asText(), declared.value(kindOf(i))) << columnName(i).toStdString();
     }
     EXPECT_EQ(scalar(connection, QStringLiteral("select count(*) from main")).asInt(), 0);
 }
@@ -160,6 +165,37 @@ TEST_F(ProfileStatements, InsertedAccountReadsBackExactly)
     Query insert(connection, profiledb::insertUser(row.literals));
     EXPECT_EQ(insert.execute(), 1);
     expectStored(row);
+}
+
+TEST_F(ProfileStatements, PolicyReaderFillsEveryMemberFromItsColumn)
+{
+    const UserRow row = makeRow(QStringLiteral("kid"), 1);
+    Query insert(connection, profiledb::insertUser(row.literals));
+    ASSERT_EQ(insert.execute(), 1);
+    Query select(connection, profiledb::selectUser(row.account));
+    select.open();
+    const UserPolicy policy = readUserPolicy(select);
+    for (int i = 0; i < kColumnCount; ++i) {
+        const QVariant& expected = row.expected[i];
+        std::visit(
+            [&](auto member) {
+                const auto& value = policy.*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, bool>)
+                    EXPECT_EQ(value, expected.toBool()) << columnName(i).toStdString();
+                else if constexpr (std::is_same_v<Value, DateTime>)
+                    EXPECT_EQ(value.secondsOfDay(), expected.toInt()) << columnName(i).toStdString();
+                else if constexpr (std::is_same_v<Value, double>)
+                    EXPECT_EQ(value, expected.toDouble()) << columnName(i).toStdString();
+                else
+                    EXPECT_EQ(value, expected.toString()) << columnName(i).toStdString();
+            },
+            usersColumns()[static_cast<size_t>(i)].member);
+    }
+
+    Query nobody(connection, profiledb::selectUser(QStringLiteral("nobody")));
+    nobody.open();
+    EXPECT_EQ(readUserPolicy(nobody), UserPolicy{});
 }
 
 TEST_F(ProfileStatements, UpdateChangesOnlyItsAccount)
