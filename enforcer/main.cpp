@@ -2,16 +2,18 @@
 // visible window; it loads the account's policy from the active profile and
 // enforces it until the log-on ends.
 
-#include "enforcer/core/TKDN_SERV.h"
-#include "enforcer/core/WindowingPlatform.h"
+#include "enforcer/SubsystemContexts.h"
+#include "enforcer/core/Enforcer.h"
 #include "enforcer/inetfilter/HttpProxyListener.h"
 #include "enforcer/inetfilter/InternetFilter.h"
 #include "enforcer/timecontrol/TimeControl.h"
+#include "enforcer/windows/EnforcerWindow.h"
+#include "enforcer/windows/WindowingPlatform.h"
 #include "platform/Clock.h"
-#include "platform/os/Accounts.h"
+#include "platform/os/LinuxAccounts.h"
 #include "platform/os/LinuxSession.h"
-#include "platform/os/Shell.h"
-#include "platform/os/SingleInstance.h"
+#include "platform/os/LinuxShell.h"
+#include "platform/os/SingleInstanceLock.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 
@@ -42,6 +44,7 @@ void chooseOffscreenWithoutDisplay()
 int main(int argc, char* argv[])
 {
     using namespace keldrin;
+    using namespace keldrin::enforcer;
 
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
@@ -56,33 +59,38 @@ int main(int argc, char* argv[])
         writeToStandardError(QStringLiteral("kdnwatch: ") + instance.errorText());
     }
 
-    QApplication::setApplicationName(TKDN_SERV::kApplicationTitle);
-    QApplication::setApplicationDisplayName(TKDN_SERV::kApplicationTitle);
+    QApplication::setApplicationName(EnforcerWindow::kApplicationTitle);
+    QApplication::setApplicationDisplayName(EnforcerWindow::kApplicationTitle);
 
     SystemClock clock;
     LinuxShell shell;
     LinuxSession session;
-    const Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
+    Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
     const bool screen = hasWindowingPlatform();
-    EnforcerEnvironment environment{
-        folder, clock, accounts, registry, shell, session, writeToStandardError,
-        [screen](const QString& text) {
+    Enforcer enforcer(EnforcerEnvironment{
+        folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
             if (!screen)
                 return;
-            auto* box = new QMessageBox(QMessageBox::Critical, TKDN_SERV::kApplicationTitle, text);
+            auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
-        }};
+        }});
+    EnforcerWindow window(enforcer, registry, folder);
 
-    TKDN_SERV service(environment);
-    service.addSubsystem(std::make_unique<InternetFilter>(service, std::make_unique<HttpProxyListener>(),
-                                                          std::make_unique<HttpProxyListener>()));
-    service.addSubsystem(std::make_unique<TimeControl>(service));
-    service.FormCreate();
+    enforcer.addSubsystem(std::make_unique<InternetFilter>(
+        internetFilterContext(enforcer), std::make_unique<HttpProxyListener>(), std::make_unique<HttpProxyListener>()));
+    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
+    EndActions& endActions = timeControl->endActions();
+    QObject::connect(&window.lockWindow(), &LockWindow::endActionRequested, &window,
+                     [&endActions](int code) { endActions.PerformEndAction(code); });
+    enforcer.addSubsystem(std::move(timeControl));
+
+    window.startUp();
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &service, [&service](int) { service.close(); });
-    QObject::connect(&service, &TKDN_SERV::exitFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &window,
+                     [&window](int) { window.close(); });
+    QObject::connect(&enforcer, &Enforcer::exitFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 DiagnosticLog::DiagnosticLog(const Clock& clock, Echo echo) : clock_(clock), echo_(std::move(echo)) {}
 
@@ -53,4 +53,4 @@ void DiagnosticLog::echo(const QString& text)
         echo_(clock_.now().format(QStringLiteral("yyyy-mm-dd hh:nn:ss")) + QStringLiteral(" kdnwatch: ") + text);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -7,8 +7,10 @@
 #include <functional>
 
 namespace keldrin {
-
 class Clock;
+}
+
+namespace keldrin::enforcer {
 
 // The enforcer's in-memory diagnostic log. It is never displayed; it keeps at most
 // 100 lines: when a line has been added and the list then holds more, the whole
@@ -49,4 +51,4 @@ private:
     QHash<QString, QString> lastOnce_;  // addOnce: the last line of each key
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 EnforcementTimers::EnforcementTimers()
-    : enforcement_{&BreakTimer, &TimeWatch, &ProfileTimer, &CheckDaysAndWeek,
-                   &UpdateTableTimer, &ScreenShotTimer, &INetTimer, &OtherTimer}
+    : enforcement_{&breakTimer,      &scheduleTimer,   &profileTimer,  &limitTimer,
+                   &accountingTimer, &screenshotTimer, &internetTimer, &restrictionsTimer}
 {
-    BreakTimer.setInterval(1000);
-    TimeWatch.setInterval(2000);
-    ProfileTimer.setInterval(5000);
-    CheckDaysAndWeek.setInterval(2000);
-    UpdateTableTimer.setInterval(60000);
-    ScreenShotTimer.setInterval(1000);
-    INetTimer.setInterval(1000);
-    OtherTimer.setInterval(1000);
-    AppLoger.setInterval(1000);
-    AppLoger.start();
+    breakTimer.setInterval(1000);
+    scheduleTimer.setInterval(2000);
+    profileTimer.setInterval(5000);
+    limitTimer.setInterval(2000);
+    accountingTimer.setInterval(60000);
+    screenshotTimer.setInterval(1000);
+    internetTimer.setInterval(1000);
+    restrictionsTimer.setInterval(1000);
+    appLoggerTimer.setInterval(1000);
+    appLoggerTimer.start();
 }
 
 void EnforcementTimers::start()
@@ -37,4 +37,4 @@ bool EnforcementTimers::running() const
     return std::all_of(enforcement_.begin(), enforcement_.end(), [](const QTimer* t) { return t->isActive(); });
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

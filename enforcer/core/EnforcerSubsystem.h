@@ -1,12 +1,12 @@
 #pragma once
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // A subsystem of the enforcer (time control, internet filter, ...) that follows
-// the life of the main window. The main window calls every registered subsystem,
-// in registration order, at the points below; a subsystem connects its own timer
-// handlers to the main window's timers when it is made. Methods may throw
-// DatabaseError: the main window then ends the event as for its own steps.
+// the life of the policy. The enforcer calls every registered subsystem, in
+// registration order, at the points below; a subsystem connects its own timer
+// handlers when it is made. A method may throw (DatabaseError, ...): the error is
+// reported and the other subsystems are still called.
 class EnforcerSubsystem {
 public:
     virtual ~EnforcerSubsystem() = default;
@@ -15,7 +15,7 @@ public:
     virtual void beforeReload() {}
     // A load started the enforcement timers (LastTickTime is set here).
     virtual void timersStarted() {}
-    // A load found the account's row; the policy and settings rows are open.
+    // A load found the account's row; the new policy is in force.
     virtual void policyLoaded() {}
     // The tray command Pause stopped the timers.
     virtual void paused() {}
@@ -23,4 +23,4 @@ public:
     virtual void exiting() {}
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

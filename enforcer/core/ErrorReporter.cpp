@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 ErrorReporter::ErrorReporter(DiagnosticLog& log, Display display) : log_(log), display_(std::move(display)) {}
 
@@ -33,4 +33,4 @@ bool ErrorReporter::run(const QString& source, const std::function<void()>& work
     return true;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 class DiagnosticLog;
 
@@ -34,4 +34,4 @@ private:
     Display display_;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,33 +1,35 @@
 #include "enforcer/core/PolicyStore.h"
 
+#include "platform/database/Connection.h"
+#include "platform/database/Query.h"
+#include "shared/PolicyList.h"
 #include "shared/ProfileStatements.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
-PolicyStore::PolicyStore(const Clock& clock)
-    : connection_(clock), DATA(connection_, profiledb::DATA), MainData(connection_, profiledb::MainData)
+PolicyStore::PolicyStore(const Clock& clock) : clock_(clock) {}
+
+void PolicyStore::load(const QString& profilePath, const QString& account)
 {
+    Connection connection(clock_);
+    connection.open(profiledb::enforcerConnectionText(profilePath), OpenMode::ReadOnly);
+
+    Policy policy;
+    Query mainData(connection, profiledb::MainData);
+    mainData.open();
+    policy.settings = readProfileSettings(mainData);
+
+    Query data(connection, profiledb::DATA);
+    data.setParam(QStringLiteral("UserName"), account);
+    data.open();
+    policy.hasRow = !data.isEmpty();
+    policy.user = readUserPolicy(data);
+    if (policy.hasRow) {
+        policy.allowedSites = splitPolicyItems(policy.user.enabledSites);
+        policy.schedule = splitPolicyItems(policy.user.sheldueTime);
+    }
+    current_ = std::move(policy);
+    loaded_ = true;
 }
 
-void PolicyStore::connect(const QString& profilePath)
-{
-    DATA.close();
-    MainData.close();
-    connection_.close();
-    connection_.open(profiledb::enforcerConnectionText(profilePath), OpenMode::ReadOnly);
-}
-
-void PolicyStore::reopenMainData()
-{
-    MainData.close();
-    MainData.open();
-}
-
-void PolicyStore::reopenUserPolicy(const QString& userName)
-{
-    DATA.close();
-    DATA.setParam(QStringLiteral("UserName"), userName);
-    DATA.open();
-}
-
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

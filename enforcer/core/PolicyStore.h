@@ -1,42 +1,39 @@
 #pragma once
 
-#include "platform/database/Connection.h"
-#include "platform/database/Query.h"
+#include "enforcer/core/Policy.h"
 
 #include <QString>
 
 namespace keldrin {
-
 class Clock;
+}
 
-// The active profile as the enforcer reads it: a read-only connection and the two
-// queries that stay open after a load, DATA (the account's Users row, the policy)
-// and MainData (the profile's settings row). The checks read columns of the
-// current rows by name whenever they run; a column of an empty result reads as
-// false, zero or empty text.
+namespace keldrin::enforcer {
+
+// Reads the active profile: the account's row of Users and the profile's row of
+// main, once per load, into a Policy. Nothing stays open between loads: the
+// profile is opened read-only, read and closed again, so the configuration
+// program is never held off by the enforcer.
 class PolicyStore {
-    Connection connection_;  // declared first: the queries refer to it
-
 public:
+    // `clock` outlives this object (the database layer's DATE()).
     explicit PolicyStore(const Clock& clock);
 
-    // Closes the profile connection and opens `profilePath` read-only.
-    // Throws DatabaseError; the connection is then closed.
-    void connect(const QString& profilePath);
+    // Reads `profilePath` for `account`. On success the result becomes the
+    // current policy. Throws DatabaseError (a file that is no profile, a locked
+    // or damaged file); the current policy is then left as it was.
+    void load(const QString& profilePath, const QString& account);
 
-    // Close and open MainData.
-    void reopenMainData();
-    // Close DATA, set UserName, open DATA.
-    void reopenUserPolicy(const QString& userName);
+    // The policy in force (the default policy before the first load). The
+    // reference stays valid for the life of the store; a load changes what it holds.
+    const Policy& current() const { return current_; }
+    // Whether a load has succeeded since the store was made.
+    bool loaded() const { return loaded_; }
 
-    // True when DATA returned a row: the account has a policy in this profile.
-    bool hasPolicy() const { return DATA.isOpen() && !DATA.isEmpty(); }
-    // A column of the account's policy row / of the settings row.
-    Field policy(const QString& column) const { return DATA.field(column); }
-    Field settings(const QString& column) const { return MainData.field(column); }
-
-    Query DATA;
-    Query MainData;
+private:
+    const Clock& clock_;
+    Policy current_;
+    bool loaded_ = false;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

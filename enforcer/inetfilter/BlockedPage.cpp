@@ -1,6 +1,6 @@
 #include "enforcer/inetfilter/BlockedPage.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 QByteArray BlockedPage(const QString& host)
 {
@@ -15,4 +15,4 @@ QByteArray BlockedPage(const QString& host)
     return page;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

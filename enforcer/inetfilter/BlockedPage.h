@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // The reply sent instead of a blocked request: a "403 Forbidden" header with
 // "Connection: close" and a short HTML page naming `host`, every line ended by
@@ -11,4 +11,4 @@ namespace keldrin {
 // decoded it.
 QByteArray BlockedPage(const QString& host);
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

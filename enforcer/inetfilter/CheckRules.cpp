@@ -3,14 +3,14 @@
 #include "enforcer/inetfilter/HostRules.h"
 #include "enforcer/inetfilter/RuleMatcher.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
-QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites,
-                   const QStringList& allowedSites, const RuleMatcher& rules)
+QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites, const AllowedSites& allowedSites,
+                   const RuleMatcher& rules)
 {
-    if (allowOnlySites && mode == kSiteMode && IsAllowedSite(text, allowedSites))
+    if (allowOnlySites && mode == kSiteMode && allowedSites.contains(text))
         return kSiteMode;
     return rules.matches(text) ? kSiteMode : QString();
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,6 +1,6 @@
 #include "enforcer/inetfilter/ContainsWord.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace detail {
 
@@ -80,4 +80,4 @@ bool ContainsWord(QStringView fullText, QStringView rule)
     return false;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace detail {
 // Whether each of the first 256 characters is a word character (most searched
@@ -52,4 +52,4 @@ QStringView textBeforeNul(QStringView text);
 // The rule is used as given (callers trim it with trimRule).
 bool ContainsWord(QStringView text, QStringView rule);
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -22,29 +22,29 @@ QString lowerAsciiLetters(QString text)
 
 QString NormalizeHost(const QString& text)
 {
+    // The patterns are lower case and a removal brings no letter in, so one
+    // lower-casing up front serves every step.
     QString host = lowerAsciiLetters(text);
-    host = ReplaceAllText(host, QStringLiteral("http://"), QString());
-    host = ReplaceAllText(lowerAsciiLetters(host), QStringLiteral("www."), QString());
-    host = ReplaceAllText(lowerAsciiLetters(host), QStringLiteral("/"), QString());
-    host = ReplaceAllText(lowerAsciiLetters(host), QStringLiteral("get"), QString());
-    host = lowerAsciiLetters(host);
+    for (const QString& pattern : {QStringLiteral("http://"), QStringLiteral("www."), QStringLiteral("/"),
+                                   QStringLiteral("get")})
+        host = ReplaceAllText(host, pattern, QString());
     // Leading characters below 33 and trailing ones up to 32: the same set.
     return trimRule(host).toString();
 }
 
-bool IsAllowedSite(const QString& host, const QStringList& allowedSites)
+AllowedSites::AllowedSites(const QStringList& items)
 {
-    const QString normalized = NormalizeHost(host);
-    return std::any_of(allowedSites.cbegin(), allowedSites.cend(), [&normalized](const QString& item) {
-        const QString site = NormalizeHost(item);
-        return site.size() > 2 && site == normalized;
-    });
+    for (const QString& item : items) {
+        any_ = any_ || !item.isEmpty();
+        QString site = NormalizeHost(item);
+        if (site.size() > 2)
+            sites_.append(std::move(site));
+    }
 }
 
-bool HasAllowedSite(const QStringList& allowedSites)
+bool AllowedSites::contains(const QString& host) const
 {
-    return std::any_of(allowedSites.cbegin(), allowedSites.cend(),
-                       [](const QString& item) { return !item.isEmpty(); });
+    return !sites_.isEmpty() && sites_.contains(NormalizeHost(host));
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // The host as the allowed-sites rule compares it: the letters A-Z lower-cased,
 // then every "http://", every "www.", every "/" and every "get" removed (each
@@ -13,14 +13,25 @@ namespace keldrin {
 // occurrence of "get" goes, wherever it stands).
 QString NormalizeHost(const QString& text);
 
-// Whether `host` is one of the allowed sites: NormalizeHost of the host equals
-// NormalizeHost of an item, exactly. An item whose normalised form has 2
-// characters or fewer never matches (so the empty item, and items such as "www."
-// or "get" that normalise to nothing, never let an empty host through).
-bool IsAllowedSite(const QString& host, const QStringList& allowedSites);
+// The allowed sites of a policy, normalised once when the policy is loaded.
+class AllowedSites {
+public:
+    AllowedSites() = default;
+    // `items`: the policy's EnabledSites items as stored.
+    explicit AllowedSites(const QStringList& items);
 
-// Whether the list holds at least one non-empty item (the allowed-sites check
-// runs only then).
-bool HasAllowedSite(const QStringList& allowedSites);
+    // Whether the list holds at least one non-empty item (the allowed-sites check
+    // runs only then).
+    bool any() const { return any_; }
+    // Whether `host` is one of the sites: NormalizeHost of the host equals the
+    // normalised form of an item, exactly. An item whose normalised form has 2
+    // characters or fewer never matches (so the empty item, and items such as
+    // "www." or "get" that normalise to nothing, never let an empty host through).
+    bool contains(const QString& host) const;
 
-}  // namespace keldrin
+private:
+    QStringList sites_;  // the normalised items longer than 2 characters
+    bool any_ = false;
+};
+
+}  // namespace keldrin::enforcer

@@ -1,6 +1,6 @@
 #include "enforcer/inetfilter/InternetHours.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 bool InsideInternetHours(qint64 time, qint64 begin, qint64 end)
 {
@@ -9,4 +9,4 @@ bool InsideInternetHours(qint64 time, qint64 begin, qint64 end)
     return time > begin || time < end;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // Whether the filter runs at the time of day `time` for internet hours from
 // `begin` to `end`, all in milliseconds of the day as stored (a stored value with
@@ -13,4 +13,4 @@ namespace keldrin {
 // The bounds themselves are outside in every case (strict comparisons).
 bool InsideInternetHours(qint64 time, qint64 begin, qint64 end);
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,16 +1,16 @@
 #include "enforcer/inetfilter/InternetLog.h"
 
-#include "enforcer/core/LogDatabase.h"
+#include "enforcer/core/LogConnection.h"
+#include "enforcer/inetfilter/InternetLogTable.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
 #include "platform/Clock.h"
 #include "platform/database/DatabaseError.h"
 
+namespace keldrin::enforcer {
 
-namespace keldrin {
-
-InternetLog::InternetLog(LogDatabase& log, const Clock& clock, TrafficAccount& traffic,
+InternetLog::InternetLog(InternetLogTable& table, TrafficAccount& traffic,
                          std::function<void(const QString&)> commitFailed)
-    : log_(log), clock_(clock), traffic_(traffic), commitFailed_(std::move(commitFailed))
+    : table_(table), traffic_(traffic), commitFailed_(std::move(commitFailed))
 {
     commitTimer_.setSingleShot(true);
     commitTimer_.setInterval(0);
@@ -28,29 +28,21 @@ InternetLog::~InternetLog()
 
 void InternetLog::LogInternetRow(const QString& site, qint64 trafficFigure, const QString& access)
 {
-    Connection& connection = log_.connection();
+    const Clock& clock = table_.log().clock();
+    Connection& connection = table_.log().connection();
     if (!batchOpen_) {
         ownsTransaction_ = connection.isOpen() && !connection.inTransaction();
         if (ownsTransaction_)
             connection.begin();
         batchOpen_ = true;
-        batchStartMs_ = clock_.monotonicMs();
+        batchStartMs_ = clock.monotonicMs();
         commitTimer_.start();
     }
-    const DateTime now = clock_.now();
-    Query& insert = log_.InsInternet;
-    insert.close();
-    insert.setParam(QStringLiteral("USERNAME"), log_.userName());
-    insert.setParam(QStringLiteral("SITE"), site);
-    insert.setParam(QStringLiteral("ACCESS"), access);
-    insert.setParam(QStringLiteral("EXE"), QString(QLatin1String("")));
-    insert.setParam(QStringLiteral("DATETIME"), now);
-    insert.setParam(QStringLiteral("TRAFFIC"), trafficFigure);
-    insert.setParam(QStringLiteral("TOTALTIME"), QString(QLatin1String("")));
-    insert.execute();
+    const DateTime now = clock.now();
+    table_.insert(now, site, access, trafficFigure);
     ++pendingRows_;
     traffic_.rowWritten(trafficFigure, now);
-    if (pendingRows_ >= kMaxBatchRows || clock_.monotonicMs() - batchStartMs_ >= kMaxBatchMs)
+    if (pendingRows_ >= kMaxBatchRows || clock.monotonicMs() - batchStartMs_ >= kMaxBatchMs)
         commit();
 }
 
@@ -61,7 +53,7 @@ void InternetLog::commit()
         return;
     batchOpen_ = false;
     pendingRows_ = 0;
-    Connection& connection = log_.connection();
+    Connection& connection = table_.log().connection();
     // A connection that was reopened meanwhile has no transaction of ours left.
     if (!ownsTransaction_ || !connection.inTransaction())
         return;
@@ -88,4 +80,4 @@ void InternetLog::commitFromTimer()
     }
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -6,10 +6,9 @@
 
 #include <functional>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
-class Clock;
-class LogDatabase;
+class InternetLogTable;
 class TrafficAccount;
 
 // Writes the INETLOG rows of the filter (LogInternetRow) in small batches: the
@@ -29,12 +28,12 @@ public:
     static inline const QString kDenied = QStringLiteral("DENIED");
 
     // `commitFailed` receives the error text of a commit that the timer ran.
-    InternetLog(LogDatabase& log, const Clock& clock, TrafficAccount& traffic,
-                std::function<void(const QString&)> commitFailed);
+    // `table` and `traffic` outlive this object.
+    InternetLog(InternetLogTable& table, TrafficAccount& traffic, std::function<void(const QString&)> commitFailed);
     // Commits a pending batch; errors are dropped here.
     ~InternetLog() override;
 
-    // One row: USERNAME the log's user, DATETIME now, EXE and TOTALTIME empty,
+    // One row: USERNAME the log's account, DATETIME now, EXE and TOTALTIME empty,
     // SITE, ACCESS and TRAFFIC (the figure) as given. Throws DatabaseError when
     // the insert fails; the row is then not written and not counted.
     void LogInternetRow(const QString& site, qint64 trafficFigure, const QString& access);
@@ -47,8 +46,7 @@ public:
 private:
     void commitFromTimer();
 
-    LogDatabase& log_;
-    const Clock& clock_;
+    InternetLogTable& table_;
     TrafficAccount& traffic_;
     std::function<void(const QString&)> commitFailed_;
     QTimer commitTimer_;
@@ -65,4 +63,4 @@ inline qint64 TrafficFigure(qsizetype characters)
     return static_cast<qint64>(characters) * 4;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

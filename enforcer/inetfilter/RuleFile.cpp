@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -62,4 +62,4 @@ QStringList readRuleFile(const QString& path)
     return decodeRuleFile(bytes);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 RuleLists::RuleLists(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
 
@@ -74,4 +74,4 @@ void RuleLists::compile()
     matcher_ = RuleMatcher(all);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

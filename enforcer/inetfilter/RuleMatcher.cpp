@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 RuleMatcher::RuleMatcher(const QStringList& rules)
 {
@@ -154,4 +154,4 @@ bool RuleMatcher::matchesLatin1(QByteArrayView fullText) const
     return matchesIn(nul < 0 ? fullText : fullText.first(nul));
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,15 +1,15 @@
 #include "enforcer/inetfilter/TrafficAccount.h"
 
-#include "enforcer/core/LogDatabase.h"
+#include "enforcer/inetfilter/InternetLogTable.h"
 #include "platform/Clock.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 constexpr double kMebibyte = 1024.0 * 1024.0;
 }
 
-TrafficAccount::TrafficAccount(LogDatabase& log, const Clock& clock) : log_(log), clock_(clock) {}
+TrafficAccount::TrafficAccount(InternetLogTable& table, const Clock& clock) : table_(table), clock_(clock) {}
 
 int TrafficAccount::monthOf(DateTime at)
 {
@@ -21,14 +21,7 @@ void TrafficAccount::seed(DateTime now)
 {
     seeded_ = false;
     const QDate today = now.date();
-    Query& query = log_.GetTraffLimit;
-    query.close();
-    query.setParam(QStringLiteral("USERNAME"), log_.userName());
-    query.setParam(QStringLiteral("DATETIMEB"), DateTime::fromCivil(today.year(), today.month(), 1));
-    query.setParam(QStringLiteral("datetimeE"), now);
-    query.open();
-    const double megabytes = query.field(0).asFloat();
-    query.close();
+    const double megabytes = table_.trafficMB(DateTime::fromCivil(today.year(), today.month(), 1), now);
     // The statement divides by 1024 twice; multiplying back by a power of two is exact.
     sum_ = megabytes * kMebibyte;
     month_ = monthOf(now);
@@ -56,4 +49,4 @@ void TrafficAccount::rowWritten(qint64 figure, DateTime at)
     last_ = at;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

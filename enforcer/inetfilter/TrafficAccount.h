@@ -5,9 +5,12 @@
 #include <QtGlobal>
 
 namespace keldrin {
-
 class Clock;
-class LogDatabase;
+}
+
+namespace keldrin::enforcer {
+
+class InternetLogTable;
 
 // The user's web traffic of the current calendar month, kept in memory so a
 // request never scans the month's INETLOG rows.
@@ -21,7 +24,7 @@ class LogDatabase;
 // numbers, so the sum stays exact in a double.
 class TrafficAccount {
 public:
-    TrafficAccount(LogDatabase& log, const Clock& clock);
+    TrafficAccount(InternetLogTable& table, const Clock& clock);
 
     // Throws DatabaseError when the seeding statement fails (the account then
     // stays unseeded and the next call tries again).
@@ -37,7 +40,7 @@ private:
     static int monthOf(DateTime at);
     void seed(DateTime now);
 
-    LogDatabase& log_;
+    InternetLogTable& table_;
     const Clock& clock_;
     bool seeded_ = false;
     int month_ = 0;
@@ -45,4 +48,4 @@ private:
     double sum_ = 0.0;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

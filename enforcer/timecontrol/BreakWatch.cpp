@@ -1,15 +1,18 @@
 #include "enforcer/timecontrol/BreakWatch.h"
 
-#include "enforcer/core/TKDN_SERV.h"
-#include "enforcer/timecontrol/BreakAlert.h"
+#include "enforcer/core/ActiveUser.h"
+#include "enforcer/core/Desktop.h"
+#include "enforcer/core/EventLog.h"
+#include "enforcer/core/Policy.h"
+#include "enforcer/core/StartupSettings.h"
+#include "enforcer/core/TimeLog.h"
 #include "enforcer/timecontrol/EndActions.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
+#include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
 
-#include <QApplication>
-
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -20,63 +23,49 @@ std::int64_t wholeSeconds(const DateTime& moment)
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
-DateTime breakTime(const Query& row, const QString& column)
-{
-    const QString text = row.field(column).asText();
-    const std::optional<DateTime> moment = DateTime::parse(text);
-    if (!moment)
-        throw BreakTimeError(QStringLiteral("%1 is not a date-time: '%2'").arg(column, text).toStdString());
-    return *moment;
-}
-
 }  // namespace
 
-BreakWatch::BreakWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions, BreakAlert& alert)
-    : serv_(serv), accounting_(accounting), endActions_(endActions), alert_(alert)
+BreakWatch::BreakWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
+    : context_(context), accounting_(accounting), endActions_(endActions)
 {
 }
 
-void BreakWatch::BreakTimerTimer()
+void BreakWatch::checkBreak()
 {
     // Breaks off or a passive account: the time row is not even read.
-    const PolicyStore& policy = serv_.policy();
-    if (!policy.hasPolicy() || !policy.policy(QStringLiteral("EnableTime")).asBool()
-        || !policy.policy(QStringLiteral("EnableBreak")).asBool() || !serv_.IsActiveUser())
+    const Policy& policy = context_.core.policy;
+    if (!policy.hasRow || !policy.user.enableTime || !policy.user.enableBreak || !context_.core.user.isActive())
         return;
 
-    LogDatabase& log = serv_.logDatabase();
-    log.openForUser(log.TimeLOging);
-
-    const DateTime now = serv_.environment().clock.now();
-    const DateTime breakStart = breakTime(log.TimeLOging, QStringLiteral("BREAKSTART"));
-    const DateTime breakEnd = breakTime(log.TimeLOging, QStringLiteral("BREAKEND"));
-    if (now > breakStart) {
-        if (now < breakEnd) {
-            if (policy.policy(QStringLiteral("ShowMess")).asBool()) {
-                endActions_.PerformEndAction(EndActions::kShowLockWindow);
-                accounting_.switchCounting(false);
-                log.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
-            } else {
-                log.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
-                accounting_.switchCounting(false);
-                endActions_.PerformEndAction(EndActions::stopActionOf(policy));
-            }
+    EventLog& events = context_.events;
+    const TimeLog::BreakTimes times = context_.timeLog.breakTimes();
+    const DateTime now = context_.core.clock.now();
+    if (now > times.start && now < times.end) {
+        if (policy.user.showMess) {
+            endActions_.PerformEndAction(EndActions::kShowLockWindow);
+            accounting_.switchCounting(false);
+            events.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
+        } else {
+            events.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
+            accounting_.switchCounting(false);
+            endActions_.PerformEndAction(EndActions::stopActionOf(policy));
         }
     }
 
-    const std::int64_t countdown = wholeSeconds(breakStart) - wholeSeconds(now);
-    serv_.setWindowTitle(QString::number(countdown));
-    if (countdown == kWarningSeconds && serv_.ShowAlert()) {
-        if (serv_.BeepOnAlert())
-            QApplication::beep();
-        alert_.showAlert();
+    const std::int64_t countdown = wholeSeconds(times.start) - wholeSeconds(now);
+    Desktop& desktop = context_.desktop;
+    desktop.setStatusTitle(QString::number(countdown));
+    if (countdown == kWarningSeconds && context_.settings.showAlert) {
+        if (context_.settings.beepOnAlert)
+            desktop.beep();
+        desktop.showBreakWarning();
     }
 
-    if (wholeSeconds(now) > wholeSeconds(breakEnd)) {
-        log.WriteEvent(logdb::kBreakEnd, logdb::kActionStart);
+    if (wholeSeconds(now) > wholeSeconds(times.end)) {
+        events.WriteEvent(logdb::kBreakEnd, logdb::kActionStart);
         accounting_.switchCounting(true);
         accounting_.ResetBreakTimes();
     }
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,19 +1,10 @@
 #pragma once
 
-#include <stdexcept>
+namespace keldrin::enforcer {
 
-namespace keldrin {
-
-class BreakAlert;
 class EndActions;
-class TKDN_SERV;
 class TimeAccounting;
-
-// A break time of the TIMELOGING row that is not a date-time (or no row at all).
-class BreakTimeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+struct TimeControlContext;
 
 // The compulsory break check. The break is the pair BREAKSTART / BREAKEND of the
 // account's TIMELOGING row (full date-times, set by ResetBreakTimes), and every
@@ -29,24 +20,23 @@ public:
     static constexpr int kWarningSeconds = 55;
 
     // All references outlive this object.
-    BreakWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions, BreakAlert& alert);
+    BreakWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions);
 
-    // BreakTimerTimer: for the account's policy with EnableTime and EnableBreak on
+    // Every second, for the account's policy with EnableTime and EnableBreak on
     // and the active user:
     // - during a break: ShowMess on: lock window (code 6), counting off, a "BREAK
     //   START" row; ShowMess off: the row, counting off, end action Actions + 1;
     // - the countdown to the break start becomes the main window's caption; at 55
     //   the warning is shown (with ShowAlert, beeping first with BeepOnAlert);
     // - after the break end: a "BREAK END" row, counting on, ResetBreakTimes.
-    // Throws DatabaseError when a statement fails and BreakTimeError when a break
+    // Throws DatabaseError when a statement fails and TimeRowError when a break
     // time does not convert; the check ends there.
-    void BreakTimerTimer();
+    void checkBreak();
 
 private:
-    TKDN_SERV& serv_;
+    const TimeControlContext& context_;
     TimeAccounting& accounting_;
     EndActions& endActions_;
-    BreakAlert& alert_;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

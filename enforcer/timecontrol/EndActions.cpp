@@ -1,11 +1,13 @@
 #include "enforcer/timecontrol/EndActions.h"
 
+#include "enforcer/core/ActiveUser.h"
+#include "enforcer/core/Desktop.h"
 #include "enforcer/core/DiagnosticLog.h"
-#include "enforcer/core/PolicyStore.h"
-#include "enforcer/timecontrol/TForm3.h"
+#include "enforcer/core/Policy.h"
 #include "platform/os/Session.h"
+#include "shared/TextHelpers.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -30,16 +32,10 @@ QString prefix(int code)
 
 }  // namespace
 
-EndActions::EndActions(Session& session, std::function<bool()> isActiveUser, TForm3& lockWindow, DiagnosticLog& log)
-    : session_(session), isActiveUser_(std::move(isActiveUser)), lockWindow_(lockWindow), log_(log)
+EndActions::EndActions(Session& session, const ActiveUser& user, Desktop& desktop, const Policy& policy,
+                       DiagnosticLog& log)
+    : session_(session), user_(user), desktop_(desktop), policy_(policy), log_(log)
 {
-    buttons_ = QObject::connect(&lockWindow_, &TForm3::endActionRequested, &lockWindow_,
-                                [this](int code) { PerformEndAction(code); });
-}
-
-EndActions::~EndActions()
-{
-    QObject::disconnect(buttons_);
 }
 
 bool EndActions::CanReachDefaultDesktop() const
@@ -47,11 +43,14 @@ bool EndActions::CanReachDefaultDesktop() const
     return session_.canTakeInput();
 }
 
-int EndActions::stopActionOf(const PolicyStore& policy)
+int EndActions::stopActionOf(const Policy& policy)
 {
-    return policy.policy(QStringLiteral("ShowMess")).asBool()
-               ? kShowLockWindow
-               : static_cast<int>(policy.policy(QStringLiteral("Actions")).asInt()) + 1;
+    if (policy.user.showMess)
+        return kShowLockWindow;
+    const std::optional<int> index = parseDecimalDigits(policy.user.actions.trimmed());
+    if (!index)
+        throw PolicyValueError(QStringLiteral("Actions is not a number: '%1'").arg(policy.user.actions).toStdString());
+    return *index + 1;
 }
 
 void EndActions::PerformEndAction(int code)
@@ -60,13 +59,13 @@ void EndActions::PerformEndAction(int code)
         note(prefix(code) + QStringLiteral(" not taken: the desktop is locked or not active"));
         return;
     }
-    if (!isActiveUser_()) {
+    if (!user_.isActive()) {
         note(prefix(code) + QStringLiteral(" not taken: not the active user"));
         return;
     }
     if (code == kShowLockWindow) {
         note(prefix(code) + QStringLiteral(": show the lock window"));
-        lockWindow_.ShowLock();
+        desktop_.showLockWindow(policy_.user.custMess, policy_.user.longBreak.secondsOfDay());
         return;
     }
     for (const Action& action : kSessionActions) {
@@ -85,4 +84,4 @@ void EndActions::note(const QString& line)
     log_.addOnce(QStringLiteral("end action"), line);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

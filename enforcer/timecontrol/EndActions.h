@@ -1,16 +1,25 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QString>
 
-#include <functional>
+#include <stdexcept>
 
 namespace keldrin {
-
-class DiagnosticLog;
-class PolicyStore;
 class Session;
-class TForm3;
+}
+
+namespace keldrin::enforcer {
+
+class ActiveUser;
+class Desktop;
+class DiagnosticLog;
+struct Policy;
+
+// A policy value the enforcer cannot convert (a non-numeric Actions).
+class PolicyValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The end actions the time checks apply when the user must stop:
 //   1 log off, 2 restart, 3 shut down, 4 suspend, 5 lock the session,
@@ -22,25 +31,25 @@ class TForm3;
 // as the session is unlocked again, and a log-off or shutdown is requested again
 // until it has taken effect.
 //
-// The lock window's buttons are connected to PerformEndAction and pass the same
-// gates. Each action carried out or refused writes a diagnostic line; a line equal
-// to the previous end-action line is not written again, so a repeated action does
-// not fill the log.
+// The lock window's buttons come here too and pass the same gates. Each action
+// carried out or refused writes a diagnostic line; a line equal to the previous
+// end-action line is not written again, so a repeated action does not fill the log.
 class EndActions {
 public:
+    static constexpr int kRestart = 2;
+    static constexpr int kShutDown = 3;
     static constexpr int kLockSession = 5;
     static constexpr int kShowLockWindow = 6;
 
     // The action the policy gives for a stop: the lock window when ShowMess is
-    // on, otherwise the chosen action (Actions, counted from 0) + 1.
-    static int stopActionOf(const PolicyStore& policy);
+    // on, otherwise the chosen action (Actions, counted from 0) + 1. Throws
+    // PolicyValueError when Actions is not a decimal number: the check that asked
+    // ends with no action.
+    static int stopActionOf(const Policy& policy);
 
-    // All references outlive this object; `isActiveUser` answers whether this
-    // instance belongs to the account that logged on last.
-    EndActions(Session& session, std::function<bool()> isActiveUser, TForm3& lockWindow, DiagnosticLog& log);
-    ~EndActions();
-    EndActions(const EndActions&) = delete;
-    EndActions& operator=(const EndActions&) = delete;
+    // All references outlive this object. The lock window shows the policy's
+    // CustMess and counts down its LongBreak.
+    EndActions(Session& session, const ActiveUser& user, Desktop& desktop, const Policy& policy, DiagnosticLog& log);
 
     // Carries out the action of `code` behind the two gates. A failing request
     // to the system is written to the diagnostic log and otherwise ignored: the
@@ -54,10 +63,10 @@ private:
     void note(const QString& line);
 
     Session& session_;
-    std::function<bool()> isActiveUser_;
-    TForm3& lockWindow_;
+    const ActiveUser& user_;
+    Desktop& desktop_;
+    const Policy& policy_;
     DiagnosticLog& log_;
-    QMetaObject::Connection buttons_;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

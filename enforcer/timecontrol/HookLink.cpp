@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -125,4 +125,4 @@ void HookLink::releaseObjects()
     }
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 class DiagnosticLog;
 
@@ -67,4 +67,4 @@ private:
     void* semaphore_ = nullptr;  // sem_t*
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,12 +1,15 @@
 #include "enforcer/timecontrol/LimitWatch.h"
 
-#include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/core/ActiveUser.h"
+#include "enforcer/core/Policy.h"
+#include "enforcer/core/TimeLog.h"
 #include "enforcer/timecontrol/EndActions.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
+#include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
 #include "shared/TimeText.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -18,8 +21,8 @@ int hoursAndMinutes(const DateTime& duration)
 
 }  // namespace
 
-LimitWatch::LimitWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions)
-    : serv_(serv), accounting_(accounting), endActions_(endActions)
+LimitWatch::LimitWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
+    : context_(context), accounting_(accounting), endActions_(endActions)
 {
 }
 
@@ -30,29 +33,25 @@ void LimitWatch::enforce(bool exceeded)
         endActions_.PerformEndAction(EndActions::kLockSession);
 }
 
-void LimitWatch::CheckDaysAndWeekTimer()
+void LimitWatch::checkLimits()
 {
-    const PolicyStore& policy = serv_.policy();
-    LogDatabase& log = serv_.logDatabase();
+    const UserPolicy& policy = context_.core.policy.user;
+    const bool active = (policy.enableTotalTime || policy.enableWeek) && context_.core.user.isActive();
 
-    if (policy.policy(QStringLiteral("EnableTotalTime")).asBool() && serv_.IsActiveUser()) {
-        log.openForUser(log.GetDays);
-        const int workedToday = log.GetDays.isEmpty() ? 0 : hoursAndMinutes(log.GetDays.field(QStringLiteral("WORKINDAY")).asDateTime());
-        log.GetDays.close();
-        int limit = hoursAndMinutes(policy.policy(QStringLiteral("TotalTime")).asDateTime());
-        const bool weekend = serv_.environment().clock.now().dayOfWeek() >= 6;
-        if (weekend && policy.policy(QStringLiteral("EnableBonus")).asBool())
-            limit += hoursAndMinutes(policy.policy(QStringLiteral("TimeForBonus")).asDateTime());
+    if (policy.enableTotalTime && active) {
+        const std::optional<DateTime> workInDay = context_.timeLog.workInDayToday();
+        const int workedToday = workInDay ? hoursAndMinutes(*workInDay) : 0;
+        int limit = hoursAndMinutes(policy.totalTime);
+        const bool weekend = context_.core.clock.now().dayOfWeek() >= 6;
+        if (weekend && policy.enableBonus)
+            limit += hoursAndMinutes(policy.timeForBonus);
         enforce(workedToday > limit);
     }
 
-    if (policy.policy(QStringLiteral("EnableWeek")).asBool() && serv_.IsActiveUser()) {
-        log.openForUser(log.GetWeek);
-        const qint64 usedThisWeek = log.GetWeek.isEmpty() ? 0 : log.GetWeek.field(QStringLiteral("WORKINWEEK")).asInt();
-        log.GetWeek.close();
-        const int limit = TimeTextToSeconds(policy.policy(QStringLiteral("TotalWeek")).asText());
-        enforce(usedThisWeek > limit);
+    if (policy.enableWeek && active) {
+        const qint64 usedThisWeek = context_.timeLog.workInWeekToday().value_or(0);
+        enforce(usedThisWeek > TimeTextToSeconds(policy.totalWeek));
     }
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

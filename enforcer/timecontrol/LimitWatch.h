@@ -1,10 +1,10 @@
 #pragma once
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 class EndActions;
-class TKDN_SERV;
 class TimeAccounting;
+struct TimeControlContext;
 
 // The daily and weekly limit check. Limits and counters in seconds:
 // - daily limit: TotalTime as hours:minutes (seconds dropped), plus
@@ -16,22 +16,22 @@ class TimeAccounting;
 class LimitWatch {
 public:
     // All references outlive this object.
-    LimitWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions);
+    LimitWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions);
 
-    // CheckDaysAndWeekTimer: first the daily part (EnableTotalTime and the active
-    // user), then the weekly part (EnableWeek and the active user). A part whose
-    // counter is greater than its limit switches counting off and locks the
-    // session (end action 5, whatever Actions says); otherwise it switches
-    // counting on. With both parts on, the weekly part has the last word on
-    // counting. Throws DatabaseError when a statement fails (the check ends there).
-    void CheckDaysAndWeekTimer();
+    // Every 2 s: first the daily part (EnableTotalTime and the active user), then
+    // the weekly part (EnableWeek and the active user). A part whose counter is
+    // greater than its limit switches counting off and locks the session (end
+    // action 5, whatever Actions says); otherwise it switches counting on. With
+    // both parts on, the weekly part has the last word on counting. Throws
+    // DatabaseError when a statement fails (the check ends there).
+    void checkLimits();
 
 private:
     void enforce(bool exceeded);
 
-    TKDN_SERV& serv_;
+    const TimeControlContext& context_;
     TimeAccounting& accounting_;
     EndActions& endActions_;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

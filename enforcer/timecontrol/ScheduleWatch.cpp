@@ -1,34 +1,31 @@
 #include "enforcer/timecontrol/ScheduleWatch.h"
 
-#include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/core/ActiveUser.h"
+#include "enforcer/core/Policy.h"
 #include "enforcer/timecontrol/EndActions.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
+#include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
 #include "shared/ScheduleFormat.h"
 #include "shared/TextHelpers.h"
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
-ScheduleWatch::ScheduleWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions)
-    : serv_(serv), accounting_(accounting), endActions_(endActions)
+ScheduleWatch::ScheduleWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
+    : context_(context), accounting_(accounting), endActions_(endActions)
 {
 }
 
-void ScheduleWatch::TimeWatchTimer()
+void ScheduleWatch::checkSchedule()
 {
-    const PolicyStore& policy = serv_.policy();
-    if (!policy.policy(QStringLiteral("EnableTime")).asBool())
-        return;
-    if (!serv_.IsActiveUser())
-        return;
-    const QStringList& schedule = serv_.ScheduleList();
-    if (schedule.isEmpty())
+    const Policy& policy = context_.core.policy;
+    if (!policy.user.enableTime || !context_.core.user.isActive() || policy.schedule.isEmpty())
         return;
 
-    const QString key = scheduleKeyAt(serv_.environment().clock.now());
+    const QString key = scheduleKeyAt(context_.core.clock.now());
     const QString equals = QStringLiteral("=");
     bool forbidden = false;
-    for (const QString& item : schedule) {
+    for (const QString& item : policy.schedule) {
         if (TextBefore(equals, item) != key || TextAfter(equals, item) == QLatin1String("0"))
             continue;
         forbidden = true;
@@ -37,4 +34,4 @@ void ScheduleWatch::TimeWatchTimer()
     accounting_.switchCounting(!forbidden);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

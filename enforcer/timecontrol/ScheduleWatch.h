@@ -1,10 +1,10 @@
 #pragma once
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 class EndActions;
-class TKDN_SERV;
 class TimeAccounting;
+struct TimeControlContext;
 
 // The weekly schedule check. Each item of the schedule list is key=value, the
 // key being the hour of the day followed by the weekday digit (140 = Monday
@@ -13,19 +13,19 @@ class TimeAccounting;
 class ScheduleWatch {
 public:
     // All references outlive this object.
-    ScheduleWatch(TKDN_SERV& serv, TimeAccounting& accounting, EndActions& endActions);
+    ScheduleWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions);
 
-    // TimeWatchTimer: with EnableTime on, for the active user and a non-empty
+    // Every 2 s: with EnableTime on, for the active user and a non-empty
     // schedule, looks up the key of the hour now (wall clock). Every matching
     // item that forbids the hour carries out the end action at once (6, the lock
     // window, when ShowMess is on, else Actions + 1). Counting is switched off
     // when a forbidden item was found and on otherwise. Reads no database.
-    void TimeWatchTimer();
+    void checkSchedule();
 
 private:
-    TKDN_SERV& serv_;
+    const TimeControlContext& context_;
     TimeAccounting& accounting_;
     EndActions& endActions_;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
-class TKDN_SERV;
+struct TimeControlContext;
 
 // Counts the account's work time in its TIMELOGING row and keeps the times of
 // the next compulsory break there. Counting does not depend on the policy's
 // switches or on the active user: every instance counts for its own account
-// while UpdateTableTimer runs.
+// while its accounting timer runs.
 //
 // Elapsed time of a tick (ElapsedTime):
 // - it is measured on the monotonic clock since the last tick (or since the
@@ -29,15 +29,15 @@ class TimeAccounting {
 public:
     static constexpr std::int64_t kTickSlackMs = 5000;
 
-    // `serv` outlives this object.
-    explicit TimeAccounting(TKDN_SERV& serv);
+    // `context` outlives this object.
+    explicit TimeAccounting(const TimeControlContext& context);
 
     // LastTickTime = now, on the wall and the monotonic clock (every policy load).
     void restartTickClock();
 
     // ResetBreakTimes: the next break starts PeriodBreak after now and ends
     // LongBreak after that; the row is created when missing (WORKINDAY 00:00,
-    // WORKINWEEK 0). TimeLOging stays open afterwards.
+    // WORKINWEEK 0).
     void ResetBreakTimes();
 
     // AccountTime: adds the current ElapsedTime to the counters. The day counter
@@ -48,15 +48,15 @@ public:
     // it on the first day of a month).
     void AccountTime();
 
-    // The accounting tick: ElapsedTime since the last tick, LastTickTime = now,
-    // AccountTime, then the two diagnostic lines.
-    void UpdateTableTimerTimer();
+    // The accounting tick (every 60 s): ElapsedTime since the last tick,
+    // LastTickTime = now, AccountTime, then the two diagnostic lines.
+    void accountingTick();
 
     // Exit: ElapsedTime as at a tick, without moving LastTickTime, then
     // AccountTime. Does nothing when no policy load ever started the tick clock.
     void accountAtExit();
 
-    // Switches UpdateTableTimer: off stops it; on starts it only when it is not
+    // Switches the accounting timer: off stops it; on starts it only when it is not
     // running, so an on while on does not restart the interval.
     void switchCounting(bool on);
 
@@ -67,11 +67,11 @@ public:
 private:
     std::int64_t measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const;
 
-    TKDN_SERV& serv_;
+    const TimeControlContext& context_;
     bool started_ = false;
     DateTime lastTickTime_;
     std::int64_t lastTickMonotonicMs_ = 0;
     std::int64_t elapsedMs_ = 0;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

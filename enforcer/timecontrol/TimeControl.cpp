@@ -1,8 +1,12 @@
 #include "enforcer/timecontrol/TimeControl.h"
 
-#include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/core/Desktop.h"
+#include "enforcer/core/ErrorReporter.h"
+#include "enforcer/core/Policy.h"
 
-namespace keldrin {
+#include <QTimer>
+
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -13,21 +17,20 @@ const QString kAccountingSource = QStringLiteral("time accounting");
 
 }  // namespace
 
-TimeControl::TimeControl(TKDN_SERV& serv, const QString& hookNameSuffix)
-    : serv_(serv),
-      lockWindow_(serv.policy(), serv.environment().registry, serv.environment().folder),
-      endActions_(serv.environment().session, [&serv] { return serv.IsActiveUser(); }, lockWindow_, serv.diagnostics()),
-      hook_(serv.diagnostics(), hookNameSuffix),
-      accounting_(serv),
-      schedule_(serv, accounting_, endActions_),
-      limits_(serv, accounting_, endActions_),
-      breaks_(serv, accounting_, endActions_, alert_)
+TimeControl::TimeControl(const TimeControlContext& context, const QString& hookNameSuffix)
+    : context_(context),
+      endActions_(context_.session, context_.core.user, context_.desktop, context_.core.policy,
+                  context_.core.diagnostics),
+      hook_(context_.core.diagnostics, hookNameSuffix),
+      accounting_(context_),
+      schedule_(context_, accounting_, endActions_),
+      limits_(context_, accounting_, endActions_),
+      breaks_(context_, accounting_, endActions_)
 {
-    EnforcementTimers& timers = serv.timers();
-    connect(&timers.BreakTimer, &QTimer::timeout, this, &TimeControl::BreakTimerTimer);
-    connect(&timers.TimeWatch, &QTimer::timeout, this, &TimeControl::TimeWatchTimer);
-    connect(&timers.CheckDaysAndWeek, &QTimer::timeout, this, &TimeControl::CheckDaysAndWeekTimer);
-    connect(&timers.UpdateTableTimer, &QTimer::timeout, this, &TimeControl::UpdateTableTimerTimer);
+    connect(&context_.breakTimer, &QTimer::timeout, this, &TimeControl::checkBreak);
+    connect(&context_.scheduleTimer, &QTimer::timeout, this, &TimeControl::checkSchedule);
+    connect(&context_.limitTimer, &QTimer::timeout, this, &TimeControl::checkLimits);
+    connect(&context_.accountingTimer, &QTimer::timeout, this, &TimeControl::accountingTick);
 }
 
 TimeControl::~TimeControl() = default;
@@ -44,39 +47,37 @@ void TimeControl::timersStarted()
 
 void TimeControl::policyLoaded()
 {
-    if (serv_.policy().policy(QStringLiteral("EnableTime")).asBool())
+    if (context_.core.policy.user.enableTime)
         accounting_.ResetBreakTimes();
-    hook_.InstallHook(static_cast<quintptr>(serv_.winId()));
+    hook_.InstallHook(context_.desktop.mainWindowHandle());
 }
 
 void TimeControl::exiting()
 {
-    // The program ends: the lock window must not refuse the application's close.
-    lockWindow_.AllowClose = true;
     // Only a stretch in which time was being counted is counted at exit: not a
     // pause, a forbidden hour, an exceeded limit or a break.
-    if (serv_.timers().UpdateTableTimer.isActive())
+    if (context_.accountingTimer.isActive())
         accounting_.accountAtExit();
 }
 
-void TimeControl::BreakTimerTimer()
+void TimeControl::checkBreak()
 {
-    serv_.errors().run(kBreakSource, [this] { breaks_.BreakTimerTimer(); });
+    context_.core.errors.run(kBreakSource, [this] { breaks_.checkBreak(); });
 }
 
-void TimeControl::TimeWatchTimer()
+void TimeControl::checkSchedule()
 {
-    serv_.errors().run(kScheduleSource, [this] { schedule_.TimeWatchTimer(); });
+    context_.core.errors.run(kScheduleSource, [this] { schedule_.checkSchedule(); });
 }
 
-void TimeControl::CheckDaysAndWeekTimer()
+void TimeControl::checkLimits()
 {
-    serv_.errors().run(kLimitSource, [this] { limits_.CheckDaysAndWeekTimer(); });
+    context_.core.errors.run(kLimitSource, [this] { limits_.checkLimits(); });
 }
 
-void TimeControl::UpdateTableTimerTimer()
+void TimeControl::accountingTick()
 {
-    serv_.errors().run(kAccountingSource, [this] { accounting_.UpdateTableTimerTimer(); });
+    context_.core.errors.run(kAccountingSource, [this] { accounting_.accountingTick(); });
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -4,8 +4,6 @@
 
 namespace keldrin {
 
-class Registry;
-
 // Who runs the program and who logged on last.
 class Accounts {
 public:
@@ -17,18 +15,6 @@ public:
     // without its first two characters when the value is present, else the newest
     // user log-in record of the system; empty when neither gives a name.
     virtual QString lastLoggedOnUser() const = 0;
-};
-
-// The Linux implementation: passwd for the process user, the registry value or
-// else the newest USER_PROCESS record of utmp for the last log-on.
-class LinuxAccounts final : public Accounts {
-public:
-    explicit LinuxAccounts(const Registry& registry);
-    QString processUserName() const override;
-    QString lastLoggedOnUser() const override;
-
-private:
-    const Registry& registry_;
 };
 
 // The account name of the user running this process, from the passwd entry of

@@ -1,4 +1,4 @@
-#include "platform/os/Accounts.h"
+#include "platform/os/LinuxAccounts.h"
 
 #include "platform/registry/Registry.h"
 

@@ -13,10 +13,4 @@ public:
     virtual bool open(const QString& target) = 0;
 };
 
-// xdg-open, started detached.
-class LinuxShell final : public Shell {
-public:
-    bool open(const QString& target) override;
-};
-
 }  // namespace keldrin

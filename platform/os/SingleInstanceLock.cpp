@@ -1,4 +1,4 @@
-#include "platform/os/SingleInstance.h"
+#include "platform/os/SingleInstanceLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/ProgramFolder.h"
-#include "platform/os/Accounts.h"
-#include "platform/os/SingleInstance.h"
+#include "platform/os/LinuxAccounts.h"
+#include "platform/os/SingleInstanceLock.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 

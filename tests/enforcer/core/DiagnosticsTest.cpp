@@ -8,6 +8,8 @@
 namespace keldrin::test {
 namespace {
 
+using namespace keldrin::enforcer;
+
 TEST(DiagnosticLogTest, HundredAndFirstLineEmptiesTheLog)
 {
     FakeClock clock;
@@ -62,20 +64,20 @@ TEST(EnforcementTimersTest, IntervalsAndSwitching)
 {
     EnforcementTimers timers;
     const std::pair<QTimer*, int> expected[] = {
-        {&timers.BreakTimer, 1000}, {&timers.TimeWatch, 2000},        {&timers.ProfileTimer, 5000},
-        {&timers.CheckDaysAndWeek, 2000}, {&timers.UpdateTableTimer, 60000}, {&timers.ScreenShotTimer, 1000},
-        {&timers.INetTimer, 1000},  {&timers.OtherTimer, 1000},       {&timers.AppLoger, 1000},
+        {&timers.breakTimer, 1000}, {&timers.scheduleTimer, 2000},        {&timers.profileTimer, 5000},
+        {&timers.limitTimer, 2000}, {&timers.accountingTimer, 60000}, {&timers.screenshotTimer, 1000},
+        {&timers.internetTimer, 1000},  {&timers.restrictionsTimer, 1000},       {&timers.appLoggerTimer, 1000},
     };
     for (const auto& [timer, interval] : expected)
         EXPECT_EQ(timer->interval(), interval);
-    EXPECT_TRUE(timers.AppLoger.isActive());
-    EXPECT_FALSE(timers.BreakTimer.isActive());
+    EXPECT_TRUE(timers.appLoggerTimer.isActive());
+    EXPECT_FALSE(timers.breakTimer.isActive());
 
     timers.start();
     EXPECT_TRUE(timers.running());
     timers.stop();
     for (const auto& [timer, interval] : expected)
-        EXPECT_EQ(timer->isActive(), timer == &timers.AppLoger);
+        EXPECT_EQ(timer->isActive(), timer == &timers.appLoggerTimer);
 }
 
 }  // namespace

@@ -41,19 +41,19 @@ void EnforcerFixture::touchProfile(const QString& path, int secondsAhead)
                                  QFileDevice::FileModificationTime));
 }
 
-std::unique_ptr<TKDN_SERV> EnforcerFixture::startEnforcer()
+std::unique_ptr<enforcer::Enforcer> EnforcerFixture::startEnforcer()
 {
-    auto serv = makeEnforcer();
-    serv->FormCreate();
-    return serv;
+    auto enforcer = makeEnforcer();
+    enforcer->startUp();
+    return enforcer;
 }
 
-std::unique_ptr<TKDN_SERV> EnforcerFixture::makeEnforcer()
+std::unique_ptr<enforcer::Enforcer> EnforcerFixture::makeEnforcer()
 {
-    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell, session,
-                                    [this](const QString& line) { echoed.append(line); },
-                                    [this](const QString& text) { shownErrors.append(text); }};
-    return std::make_unique<TKDN_SERV>(std::move(environment));
+    enforcer::EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell,
+                                              [this](const QString& line) { echoed.append(line); },
+                                              [this](const QString& text) { shownErrors.append(text); }};
+    return std::make_unique<enforcer::Enforcer>(std::move(environment));
 }
 
 int EnforcerFixture::countRows(const QString& sqlCountStatement)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "enforcer/core/TKDN_SERV.h"
+#include "enforcer/core/Enforcer.h"
 #include "platform/registry/Registry.h"
+#include "tests/enforcer/core/FakeDesktop.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
@@ -13,9 +14,13 @@
 namespace keldrin::test {
 
 // A program folder with a profile "KIDS" chosen in the settings key, fake
-// clock, accounts and shell, and a way to start the enforcer's main window on it.
+// clock, accounts, shell, session and desktop, and a way to start the enforcer
+// core on it.
 class EnforcerFixture : public ::testing::Test {
 protected:
+    using Enforcer = enforcer::Enforcer;
+    using State = enforcer::Enforcer::State;
+
     EnforcerFixture();
 
     // Writes the settings key with the active profile name and extra value lines.
@@ -25,10 +30,10 @@ protected:
                           const QString& password = QStringLiteral("secret"));
     // Sets the profile file's modification time `secondsAhead` after the fake now.
     void touchProfile(const QString& path, int secondsAhead);
-    // The main window without its start-up sequence (add subsystems, then FormCreate).
-    std::unique_ptr<TKDN_SERV> makeEnforcer();
-    // The main window after its start-up sequence.
-    std::unique_ptr<TKDN_SERV> startEnforcer();
+    // The enforcer without its start-up sequence (add subsystems, then startUp).
+    std::unique_ptr<Enforcer> makeEnforcer();
+    // The enforcer after its start-up sequence.
+    std::unique_ptr<Enforcer> startEnforcer();
 
     // Rows of the kid's log database.
     int countRows(const QString& sqlCountStatement);
@@ -39,6 +44,7 @@ protected:
     FakeAccounts accounts;
     FakeShell shell;
     FakeSession session;
+    FakeDesktop desktop;
     Registry registry;
     QStringList echoed;
     QStringList shownErrors;

@@ -1,7 +1,6 @@
-#include "enforcer/timecontrol/TForm3.h"
+#include "enforcer/windows/LockWindow.h"
 
-#include "enforcer/core/PolicyStore.h"
-#include "enforcer/core/WindowingPlatform.h"
+#include "enforcer/windows/WindowingPlatform.h"
 #include "shared/SettingsKey.h"
 #include "shared/TimeText.h"
 
@@ -15,7 +14,7 @@
 
 #include <functional>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -68,64 +67,64 @@ QToolButton* makeButton(QWidget* parent, const QString& caption)
     button->setText(caption);
     button->setIconSize(QSize(kPictureSize, kPictureSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedSize(TForm3::kButtonWidth, TForm3::kButtonHeight);
+    button->setFixedSize(LockWindow::kButtonWidth, LockWindow::kButtonHeight);
     return button;
 }
 
 }  // namespace
 
-TForm3::TForm3(const PolicyStore& policy, const Registry& registry, const ProgramFolder& folder, QWidget* parent)
+LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      policy_(policy),
       registry_(registry),
       folder_(folder)
 {
+    setObjectName(QStringLiteral("Form3"));
     setWindowOpacity(220.0 / 255.0);
     setWindowState(Qt::WindowMaximized);
     setFont(QFont(QStringLiteral("Tahoma")));
 
-    sFrameBar1 = new QFrame(this);
-    sFrameBar1->setObjectName(QStringLiteral("sFrameBar1"));
-    sFrameBar1->setFrameShape(QFrame::StyledPanel);
-    sFrameBar1->setAutoFillBackground(true);
-    sFrameBar1->setFixedSize(kPanelWidth, kPanelHeight);
+    panel_ = new QFrame(this);
+    panel_->setObjectName(QStringLiteral("sFrameBar1"));
+    panel_->setFrameShape(QFrame::StyledPanel);
+    panel_->setAutoFillBackground(true);
+    panel_->setFixedSize(kPanelWidth, kPanelHeight);
 
-    sLabel1 = new QLabel(kInitialCaption, sFrameBar1);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    messageLabel_ = new QLabel(kInitialCaption, panel_);
+    messageLabel_->setObjectName(QStringLiteral("sLabel1"));
     QFont captionFont(QStringLiteral("Tahoma"));
     captionFont.setPixelSize(13);
     captionFont.setBold(true);
-    sLabel1->setFont(captionFont);
-    sLabel1->setAlignment(Qt::AlignCenter);
-    sLabel1->setWordWrap(true);
-    sLabel1->setGeometry(12, 12, kPanelWidth - 24, 64);
+    messageLabel_->setFont(captionFont);
+    messageLabel_->setAlignment(Qt::AlignCenter);
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setGeometry(12, 12, kPanelWidth - 24, 64);
 
-    sSpeedButton2 = makeButton(sFrameBar1, QStringLiteral("Change user"));
-    sSpeedButton2->setObjectName(QStringLiteral("sSpeedButton2"));
-    sSpeedButton1 = makeButton(sFrameBar1, QStringLiteral("Restart"));
-    sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
-    sSpeedButton3 = makeButton(sFrameBar1, QStringLiteral("Shutdown"));
-    sSpeedButton3->setObjectName(QStringLiteral("sSpeedButton3"));
+    changeUserButton_ = makeButton(panel_, QStringLiteral("Change user"));
+    changeUserButton_->setObjectName(QStringLiteral("sSpeedButton2"));
+    restartButton_ = makeButton(panel_, QStringLiteral("Restart"));
+    restartButton_->setObjectName(QStringLiteral("sSpeedButton1"));
+    shutdownButton_ = makeButton(panel_, QStringLiteral("Shutdown"));
+    shutdownButton_->setObjectName(QStringLiteral("sSpeedButton3"));
     const int gap = (kPanelWidth - 3 * kButtonWidth) / 4;
     const int buttonTop = 90;
-    sSpeedButton2->move(gap, buttonTop);
-    sSpeedButton1->move(2 * gap + kButtonWidth, buttonTop);
-    sSpeedButton3->move(3 * gap + 2 * kButtonWidth, buttonTop);
+    changeUserButton_->move(gap, buttonTop);
+    restartButton_->move(2 * gap + kButtonWidth, buttonTop);
+    shutdownButton_->move(3 * gap + 2 * kButtonWidth, buttonTop);
 
-    TimeL = new QLabel(kCountdownPrefix + QStringLiteral("00:00:00"), sFrameBar1);
-    TimeL->setObjectName(QStringLiteral("TimeL"));
-    TimeL->setAlignment(Qt::AlignCenter);
-    TimeL->setGeometry(12, buttonTop + kButtonHeight + 20, kPanelWidth - 24, 24);
+    countdownLabel_ = new QLabel(kCountdownPrefix + QStringLiteral("00:00:00"), panel_);
+    countdownLabel_->setObjectName(QStringLiteral("TimeL"));
+    countdownLabel_->setAlignment(Qt::AlignCenter);
+    countdownLabel_->setGeometry(12, buttonTop + kButtonHeight + 20, kPanelWidth - 24, 24);
 
-    Timer1.setInterval(10);
-    Timer2.setInterval(1000);
-    HideWindow.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
-    connect(&Timer2, &QTimer::timeout, this, &TForm3::Timer2Timer);
-    connect(&HideWindow, &QTimer::timeout, this, &TForm3::HideWindowTimer);
-    connect(sSpeedButton1, &QToolButton::clicked, this, &TForm3::sSpeedButton1Click);
-    connect(sSpeedButton2, &QToolButton::clicked, this, &TForm3::sSpeedButton2Click);
-    connect(sSpeedButton3, &QToolButton::clicked, this, &TForm3::sSpeedButton3Click);
+    keepOnTopTimer_.setInterval(10);
+    countdownTimer_.setInterval(1000);
+    hideTimer_.setSingleShot(true);
+    connect(&keepOnTopTimer_, &QTimer::timeout, this, &LockWindow::keepInFront);
+    connect(&countdownTimer_, &QTimer::timeout, this, &LockWindow::countDown);
+    connect(&hideTimer_, &QTimer::timeout, this, &LockWindow::hideAfterBreak);
+    connect(restartButton_, &QToolButton::clicked, this, &LockWindow::restartClicked);
+    connect(changeUserButton_, &QToolButton::clicked, this, &LockWindow::changeUserClicked);
+    connect(shutdownButton_, &QToolButton::clicked, this, &LockWindow::shutdownClicked);
 
     // Platforms without windowing (offscreen) cannot raise a window and would
     // complain at every tick.
@@ -135,9 +134,9 @@ TForm3::TForm3(const PolicyStore& policy, const Registry& registry, const Progra
     centrePanel();
 }
 
-TForm3::~TForm3() = default;
+LockWindow::~LockWindow() = default;
 
-QString TForm3::ApplySkin()
+QString LockWindow::ApplySkin()
 {
     const QString name = SettingsKey(registry_).text(SettingsKey::SkinM_SkinName);
     // A name is a file name in "Skins", never a path leading elsewhere.
@@ -157,29 +156,28 @@ QString TForm3::ApplySkin()
     return sheetPath;
 }
 
-void TForm3::ShowLock()
+void LockWindow::showLock(const QString& message, int breakSeconds)
 {
     if (isVisible())
         return;
     ApplySkin();
-    AllowClose = false;
-    sLabel1->setText(policy_.policy(QStringLiteral("CustMess")).asText());
+    allowClose_ = false;
+    messageLabel_->setText(message);
 
-    const int breakSeconds = policy_.policy(QStringLiteral("LongBreak")).asDateTime().secondsOfDay();
-    HideWindow.stop();
-    HideWindow.setInterval(breakSeconds * 1000);
+    hideTimer_.stop();
+    hideTimer_.setInterval(breakSeconds * 1000);
     // An interval of zero means "never": a zero single shot would fire at once.
     if (breakSeconds > 0)
-        HideWindow.start();
-    LockCountdown = breakSeconds;
+        hideTimer_.start();
+    countdown_ = breakSeconds;
 
-    Timer2.start();
-    Timer1.start();
+    countdownTimer_.start();
+    keepOnTopTimer_.start();
     showMaximized();
-    Timer1Timer();
+    keepInFront();
 }
 
-void TForm3::Timer1Timer()
+void LockWindow::keepInFront()
 {
     if (windowState() & Qt::WindowMinimized)
         restoreFromMinimised();
@@ -192,83 +190,83 @@ void TForm3::Timer1Timer()
     centrePanel();
 }
 
-void TForm3::Timer2Timer()
+void LockWindow::countDown()
 {
-    TimeL->setText(kCountdownPrefix + SecondsToClockText(LockCountdown));
-    --LockCountdown;
+    countdownLabel_->setText(kCountdownPrefix + SecondsToClockText(countdown_));
+    --countdown_;
 }
 
-void TForm3::HideWindowTimer()
+void LockWindow::hideAfterBreak()
 {
-    HideWindow.stop();
-    Timer2.stop();
-    Timer1.stop();
-    AllowClose = true;
+    hideTimer_.stop();
+    countdownTimer_.stop();
+    keepOnTopTimer_.stop();
+    allowClose_ = true;
     hide();
 }
 
-void TForm3::sSpeedButton1Click()
+void LockWindow::restartClicked()
 {
-    AllowClose = true;
+    allowClose_ = true;
     emit endActionRequested(2);
 }
 
-void TForm3::sSpeedButton2Click()
+void LockWindow::changeUserClicked()
 {
-    AllowClose = true;
+    allowClose_ = true;
     close();
     emit endActionRequested(5);
 }
 
-void TForm3::sSpeedButton3Click()
+void LockWindow::shutdownClicked()
 {
-    AllowClose = true;
+    allowClose_ = true;
     emit endActionRequested(3);
 }
 
-void TForm3::closeEvent(QCloseEvent* event)
+void LockWindow::closeEvent(QCloseEvent* event)
 {
-    if (!AllowClose) {
+    if (!allowClose_) {
         event->ignore();
         return;
     }
-    Timer2.stop();
-    Timer1.stop();
+    countdownTimer_.stop();
+    keepOnTopTimer_.stop();
     event->accept();
 }
 
-void TForm3::changeEvent(QEvent* event)
+void LockWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
         restoreFromMinimised();
 }
 
-void TForm3::resizeEvent(QResizeEvent* event)
+void LockWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     centrePanel();
 }
 
-void TForm3::showEvent(QShowEvent* event)
+void LockWindow::showEvent(QShowEvent* event)
 {
     if (!picturesDrawn_) {
         picturesDrawn_ = true;
-        sSpeedButton2->setIcon(personIcon());
-        sSpeedButton1->setIcon(restartIcon());
-        sSpeedButton3->setIcon(powerIcon());
+        changeUserButton_->setIcon(personIcon());
+        restartButton_->setIcon(restartIcon());
+        shutdownButton_->setIcon(powerIcon());
     }
     QWidget::showEvent(event);
 }
 
-void TForm3::centrePanel()
+void LockWindow::centrePanel()
 {
-    sFrameBar1->move(width() / 2 - sFrameBar1->width() / 2, height() / 2 - sFrameBar1->height() / 2);
+    panel_->move(width() / 2 - panel_->width() / 2, height() / 2 - panel_->height() / 2);
 }
 
-void TForm3::restoreFromMinimised()
+void LockWindow::restoreFromMinimised()
 {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

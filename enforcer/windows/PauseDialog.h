@@ -3,30 +3,29 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QTimer>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // The password dialog of the tray command Pause: how long to pause and the
-// profile password. It also owns the pause timer, Timer1 (one shot).
+// profile password. The chosen length is kept between uses.
 //
 // The controls are made on first use: a line edit loads the font database
 // (several MiB), which an enforcer that is never paused does not need.
-class TPasswordDlg : public QDialog {
+class PauseDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TPasswordDlg(QWidget* parent = nullptr);
+    explicit PauseDialog(QWidget* parent = nullptr);
 
     // The pause length of the chosen item in milliseconds (5 to 60 minutes).
     int chosenPauseMs();
-    QString typedPassword() { return Password()->text(); }
+    QString typedPassword() { return passwordEdit()->text(); }
     // Clears the typed password so it does not linger between uses.
     void clearPassword();
 
-    QComboBox* AutoStart();
-    QLineEdit* Password();
-    QTimer Timer1;
+    // The controls (made on first use): the pause lengths and the password field.
+    QComboBox* pauseLengthBox();
+    QLineEdit* passwordEdit();
 
     // Showing the dialog (show, open, exec) makes its controls first.
     void setVisible(bool visible) override;
@@ -38,4 +37,4 @@ private:
     QLineEdit* password_ = nullptr;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

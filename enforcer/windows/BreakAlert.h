@@ -6,7 +6,7 @@
 
 class QLabel;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // The break warning: a small frameless tool window on top of the desktop with a
 // header, a message and an icon, no buttons. showAlert() returns at once (it
@@ -30,23 +30,28 @@ public:
     // gives it the focus and starts the display time.
     void showAlert();
 
-    // DisplayTimer, once after kDisplayMs: starts the fade.
-    void DisplayTimerTimer();
-    // FadeTimer, every kFadeStepMs: lowers the opacity by one of kFadeSteps
+    // Once after kDisplayMs: starts the fade.
+    void startFade();
+    // Every kFadeStepMs while fading: lowers the opacity by one of kFadeSteps
     // steps; after the last step it stops, hides the window and restores full
     // opacity for the next showing.
-    void FadeTimerTimer();
+    void fadeStep();
 
-    QLabel* HeaderLabel = nullptr;
-    QLabel* MessageLabel = nullptr;
-    QLabel* IconLabel = nullptr;
-    QTimer DisplayTimer;
-    QTimer FadeTimer;
+    QLabel* headerLabel() const { return headerLabel_; }
+    QLabel* messageLabel() const { return messageLabel_; }
+    const QTimer& displayTimer() const { return displayTimer_; }
+    const QTimer& fadeTimer() const { return fadeTimer_; }
 
 private:
     void placeOnScreen();
 
+    QLabel* headerLabel_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QLabel* iconLabel_ = nullptr;
+    QTimer displayTimer_;
+    QTimer fadeTimer_;
+
     int fadeStepsLeft_ = 0;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

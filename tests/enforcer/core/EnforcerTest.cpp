@@ -9,8 +9,6 @@
 namespace keldrin::test {
 namespace {
 
-using State = TKDN_SERV::State;
-
 class StartUpTest : public EnforcerFixture {};
 
 TEST_F(StartUpTest, WithProfileLoadsPolicyAndWritesStartRows)
@@ -20,20 +18,19 @@ TEST_F(StartUpTest, WithProfileLoadsPolicyAndWritesStartRows)
 
     EXPECT_EQ(serv->state(), State::Enforcing);
     EXPECT_TRUE(serv->timers().running());
-    EXPECT_TRUE(serv->timers().AppLoger.isActive());
+    EXPECT_TRUE(serv->timers().appLoggerTimer.isActive());
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Log/Log_kid.mdb"))));
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
     EXPECT_EQ(countRows(QStringLiteral("select count(*) from TIMELOGING where username='kid' and WORKINDAY=0 "
                                        "and WORKINWEEK=0 and BONUS='TEST' and TOTALTIME=0")),
               1);
-    EXPECT_TRUE(serv->policy().hasPolicy());
-    EXPECT_TRUE(serv->AllowedSites().contains(QStringLiteral("shop.test")));
-    EXPECT_TRUE(serv->AllowedSites().contains(QStringLiteral("school.test")));
-    EXPECT_TRUE(serv->ScheduleList().contains(QStringLiteral("10=1")));
-    EXPECT_EQ(serv->timers().ScreenShotTimer.interval(), 600000);
+    EXPECT_TRUE(serv->policy().hasRow);
+    EXPECT_TRUE(serv->policy().allowedSites.contains(QStringLiteral("shop.test")));
+    EXPECT_TRUE(serv->policy().allowedSites.contains(QStringLiteral("school.test")));
+    EXPECT_TRUE(serv->policy().schedule.contains(QStringLiteral("10=1")));
+    EXPECT_EQ(serv->timers().screenshotTimer.interval(), 600000);
     EXPECT_EQ(serv->diagnostics().lines().size(), 2);
     EXPECT_TRUE(serv->diagnostics().lines().at(1).endsWith(QStringLiteral("  - kid")));
-    EXPECT_FALSE(serv->hasTrayIcon());
     EXPECT_TRUE(shownErrors.isEmpty());
 }
 
@@ -41,8 +38,8 @@ TEST_F(StartUpTest, WithoutProfileStaysIdleUntilReloadFindsTheFile)
 {
     auto serv = startEnforcer();
     EXPECT_EQ(serv->state(), State::Idle);
-    EXPECT_FALSE(serv->timers().ProfileTimer.isActive());
-    EXPECT_TRUE(serv->timers().AppLoger.isActive());
+    EXPECT_FALSE(serv->timers().profileTimer.isActive());
+    EXPECT_TRUE(serv->timers().appLoggerTimer.isActive());
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Log/Log_kid.mdb"))));
     EXPECT_FALSE(serv->StartPause(300000, QString())) << "no pause may start while idle";
 
@@ -69,8 +66,8 @@ TEST_F(StartUpTest, AccountWithoutRowIsNoError)
     const QString path = dir.createProfile(QStringLiteral("KIDS"));
     auto serv = startEnforcer();
     EXPECT_EQ(serv->state(), State::Enforcing);
-    EXPECT_FALSE(serv->policy().hasPolicy());
-    EXPECT_FALSE(serv->policy().policy(QStringLiteral("EnableTime")).asBool());
+    EXPECT_FALSE(serv->policy().hasRow);
+    EXPECT_FALSE(serv->policy().user.enableTime);
     EXPECT_TRUE(shownErrors.isEmpty());
 }
 
@@ -110,7 +107,7 @@ TEST_F(ProfileWatchTest, UnchangedProfileIsNotReloaded)
 {
     createProfile();
     auto serv = startEnforcer();
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
 }
 
@@ -121,13 +118,13 @@ TEST_F(ProfileWatchTest, RewrittenProfileReloadsOnlyForTheActiveUser)
     auto serv = startEnforcer();
 
     touchProfile(path, 10);
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1) << "passive instance keeps its policy";
 
     accounts.setLastLoggedOn(QStringLiteral("kid"));
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2) << "the change is seen once the user is active";
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
 }
 
@@ -139,7 +136,7 @@ TEST_F(ProfileWatchTest, AnotherProfileIsLoadedByEveryInstance)
     auto serv = startEnforcer();
 
     writeSettings(QStringLiteral("TEENS"));
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
     EXPECT_TRUE(serv->CurrentProfilePath().endsWith(QStringLiteral("TEENS.kdn")));
 }
@@ -150,13 +147,13 @@ TEST_F(ProfileWatchTest, SwitchToMissingProfileKeepsPolicyUntilTheFileAppears)
     auto serv = startEnforcer();
 
     writeSettings(QStringLiteral("LATER"));
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
     EXPECT_EQ(serv->CurrentProfileStamp(), DateTime(-1.0));
-    EXPECT_TRUE(serv->policy().hasPolicy()) << "the old policy stays in force";
+    EXPECT_TRUE(serv->policy().hasRow) << "the old policy stays in force";
 
     createProfile(QStringLiteral("LATER"));
-    serv->ProfileTimerTimer();
+    serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
 }
 
@@ -170,7 +167,7 @@ TEST_F(ProfileWatchTest, ActiveUserIsComparedExactly)
     auto serv = startEnforcer();
     for (const Case& c : {Case{"kid", true}, Case{"Kid", false}, Case{"", false}, Case{"kid ", false}}) {
         accounts.setLastLoggedOn(QString::fromUtf8(c.lastLoggedOn));
-        EXPECT_EQ(serv->IsActiveUser(), c.active) << c.lastLoggedOn;
+        EXPECT_EQ(serv->user().isActive(), c.active) << c.lastLoggedOn;
     }
 }
 
@@ -193,18 +190,18 @@ TEST_F(PauseTest, RightPasswordPausesUntilTheTimerReloads)
 
     ASSERT_TRUE(serv->StartPause(1200000, QStringLiteral("secret")));
     EXPECT_EQ(serv->state(), State::Paused);
-    EXPECT_FALSE(serv->timers().ProfileTimer.isActive());
-    EXPECT_FALSE(serv->timers().UpdateTableTimer.isActive());
-    EXPECT_TRUE(serv->timers().AppLoger.isActive());
-    EXPECT_EQ(serv->PasswordDlg().Timer1.interval(), 1200000);
+    EXPECT_FALSE(serv->timers().profileTimer.isActive());
+    EXPECT_FALSE(serv->timers().accountingTimer.isActive());
+    EXPECT_TRUE(serv->timers().appLoggerTimer.isActive());
+    EXPECT_EQ(serv->pauseTimer().interval(), 1200000);
 
     ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret"))) << "a second pause restarts the first";
-    EXPECT_EQ(serv->PasswordDlg().Timer1.interval(), 300000);
+    EXPECT_EQ(serv->pauseTimer().interval(), 300000);
 
-    serv->PauseTimerTimer();
+    serv->endPause();
     EXPECT_EQ(serv->state(), State::Enforcing);
     EXPECT_TRUE(serv->timers().running());
-    EXPECT_FALSE(serv->PasswordDlg().Timer1.isActive());
+    EXPECT_FALSE(serv->pauseTimer().isActive());
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
 }
 
@@ -215,48 +212,17 @@ TEST_F(PauseTest, LegacyPlainPasswordStillWorks)
     EXPECT_TRUE(serv->StartPause(300000, QStringLiteral("kid's pass")));
 }
 
-TEST_F(PauseTest, DialogChoiceGivesThePauseLength)
-{
-    createProfile();
-    auto serv = startEnforcer();
-    const int expected[] = {300000, 600000, 1200000, 1800000, 2400000, 3000000, 3600000};
-    ASSERT_EQ(serv->PasswordDlg().AutoStart()->count(), 7);
-    for (int i = 0; i < 7; ++i) {
-        serv->PasswordDlg().AutoStart()->setCurrentIndex(i);
-        EXPECT_EQ(serv->PasswordDlg().chosenPauseMs(), expected[i]);
-    }
-    EXPECT_EQ(serv->PasswordDlg().AutoStart()->itemText(2), QStringLiteral("20 min"));
-}
-
-TEST_F(PauseTest, DialogMakesItsControlsOnlyWhenShown)
-{
-    createProfile();
-    auto serv = startEnforcer();
-    TPasswordDlg& dialog = serv->PasswordDlg();
-    EXPECT_EQ(dialog.findChild<QLineEdit*>(), nullptr) << "a start-up must not load the font database";
-    dialog.clearPassword();
-    EXPECT_EQ(dialog.findChild<QLineEdit*>(), nullptr);
-
-    dialog.show();
-    auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("Password"));
-    ASSERT_NE(password, nullptr);
-    EXPECT_EQ(password, dialog.Password());
-    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_NE(dialog.findChild<QComboBox*>(QStringLiteral("AutoStart")), nullptr);
-    dialog.hide();
-}
-
 class ExitTest : public EnforcerFixture {};
 
-TEST_F(ExitTest, ClosingTheMainWindowWritesTerminatedOnce)
+TEST_F(ExitTest, ExitSequenceWritesTerminatedOnce)
 {
     createProfile();
     auto serv = startEnforcer();
     bool finished = false;
-    QObject::connect(serv.get(), &TKDN_SERV::exitFinished, [&finished] { finished = true; });
+    QObject::connect(serv.get(), &Enforcer::exitFinished, [&finished] { finished = true; });
 
-    serv->close();
-    serv->ExitSequence();
+    serv->runExitSequence();
+    serv->runExitSequence();
     EXPECT_TRUE(finished);
     EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
     EXPECT_FALSE(serv->timers().running());
@@ -265,7 +231,7 @@ TEST_F(ExitTest, ClosingTheMainWindowWritesTerminatedOnce)
 TEST_F(ExitTest, IdleExitWritesNoRow)
 {
     auto serv = startEnforcer();
-    serv->ExitSequence();
+    serv->runExitSequence();
     EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), -1) << "no log database was made";
     EXPECT_TRUE(shownErrors.isEmpty());
 }
@@ -274,7 +240,7 @@ TEST_F(ExitTest, CheckForUpdatesOpensTheWebSite)
 {
     auto serv = startEnforcer();
     serv->CheckForUpdates();
-    EXPECT_EQ(shell.opened, QStringList{TKDN_SERV::kUpdatesAddress});
+    EXPECT_EQ(shell.opened, QStringList{Enforcer::kUpdatesAddress});
 }
 
 }  // namespace
@@ -284,7 +250,7 @@ namespace keldrin::test {
 namespace {
 
 // Records the calls the main window makes to a subsystem.
-class RecordingSubsystem final : public EnforcerSubsystem {
+class RecordingSubsystem final : public enforcer::EnforcerSubsystem {
 public:
     explicit RecordingSubsystem(QStringList& calls, bool failOnExit = false) : calls_(calls), failOnExit_(failOnExit) {}
     void beforeReload() override { calls_ << QStringLiteral("beforeReload"); }
@@ -305,13 +271,13 @@ private:
 
 class SubsystemTest : public EnforcerFixture {};
 
-TEST_F(SubsystemTest, MainWindowCallsSubsystemsThroughTheLifeOfThePolicy)
+TEST_F(SubsystemTest, EnforcerCallsSubsystemsThroughTheLifeOfThePolicy)
 {
     createProfile();
     QStringList calls;
     auto serv = makeEnforcer();
     serv->addSubsystem(std::make_unique<RecordingSubsystem>(calls));
-    serv->FormCreate();
+    serv->startUp();
     EXPECT_EQ(calls, (QStringList{"timersStarted", "policyLoaded"}));
 
     calls.clear();
@@ -320,7 +286,7 @@ TEST_F(SubsystemTest, MainWindowCallsSubsystemsThroughTheLifeOfThePolicy)
 
     calls.clear();
     ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret")));
-    serv->ExitSequence();
+    serv->runExitSequence();
     EXPECT_EQ(calls, (QStringList{"paused", "exiting"}));
 }
 
@@ -330,8 +296,8 @@ TEST_F(SubsystemTest, FailingExitStepStillWritesTheClosingRow)
     QStringList calls;
     auto serv = makeEnforcer();
     serv->addSubsystem(std::make_unique<RecordingSubsystem>(calls, true));
-    serv->FormCreate();
-    serv->ExitSequence();
+    serv->startUp();
+    serv->runExitSequence();
     EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
     EXPECT_EQ(shownErrors, QStringList{QStringLiteral("database is locked")});
 }

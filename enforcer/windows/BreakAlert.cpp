@@ -1,4 +1,4 @@
-#include "enforcer/timecontrol/BreakAlert.h"
+#include "enforcer/windows/BreakAlert.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -34,35 +34,35 @@ BreakAlert::BreakAlert(QWidget* parent)
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
 
-    IconLabel = new QLabel(this);
-    IconLabel->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    IconLabel->setAlignment(Qt::AlignTop);
+    iconLabel_ = new QLabel(this);
+    iconLabel_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    iconLabel_->setAlignment(Qt::AlignTop);
 
-    HeaderLabel = new QLabel(kHeader, this);
+    headerLabel_ = new QLabel(kHeader, this);
     QFont headerFont = alertFont(13);
     headerFont.setUnderline(true);
-    HeaderLabel->setFont(headerFont);
+    headerLabel_->setFont(headerFont);
 
-    MessageLabel = new QLabel(this);
-    MessageLabel->setTextFormat(Qt::PlainText);  // keeps the text exactly, blanks included
-    MessageLabel->setText(kMessage);
-    MessageLabel->setWordWrap(true);
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setTextFormat(Qt::PlainText);  // keeps the text exactly, blanks included
+    messageLabel_->setText(kMessage);
+    messageLabel_->setWordWrap(true);
     QFont messageFont = alertFont(12);
     messageFont.setItalic(true);
-    MessageLabel->setFont(messageFont);
+    messageLabel_->setFont(messageFont);
 
     auto* texts = new QVBoxLayout;
-    texts->addWidget(HeaderLabel);
-    texts->addWidget(MessageLabel, 1);
+    texts->addWidget(headerLabel_);
+    texts->addWidget(messageLabel_, 1);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(IconLabel);
+    layout->addWidget(iconLabel_);
     layout->addLayout(texts, 1);
 
-    DisplayTimer.setSingleShot(true);
-    DisplayTimer.setInterval(kDisplayMs);
-    FadeTimer.setInterval(kFadeStepMs);
-    connect(&DisplayTimer, &QTimer::timeout, this, &BreakAlert::DisplayTimerTimer);
-    connect(&FadeTimer, &QTimer::timeout, this, &BreakAlert::FadeTimerTimer);
+    displayTimer_.setSingleShot(true);
+    displayTimer_.setInterval(kDisplayMs);
+    fadeTimer_.setInterval(kFadeStepMs);
+    connect(&displayTimer_, &QTimer::timeout, this, &BreakAlert::startFade);
+    connect(&fadeTimer_, &QTimer::timeout, this, &BreakAlert::fadeStep);
 }
 
 void BreakAlert::placeOnScreen()
@@ -76,32 +76,32 @@ void BreakAlert::placeOnScreen()
 
 void BreakAlert::showAlert()
 {
-    FadeTimer.stop();
+    fadeTimer_.stop();
     setWindowOpacity(1.0);
     placeOnScreen();
     show();
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
-    DisplayTimer.start();
+    displayTimer_.start();
 }
 
-void BreakAlert::DisplayTimerTimer()
+void BreakAlert::startFade()
 {
-    DisplayTimer.stop();
+    displayTimer_.stop();
     fadeStepsLeft_ = kFadeSteps;
-    FadeTimer.start();
+    fadeTimer_.start();
 }
 
-void BreakAlert::FadeTimerTimer()
+void BreakAlert::fadeStep()
 {
     if (--fadeStepsLeft_ > 0) {
         setWindowOpacity(static_cast<double>(fadeStepsLeft_) / kFadeSteps);
         return;
     }
-    FadeTimer.stop();
+    fadeTimer_.stop();
     hide();
     setWindowOpacity(1.0);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // Whether Qt runs on a real windowing system: the offscreen and minimal
 // platforms show nothing and cannot raise a window.
@@ -12,4 +12,4 @@ inline bool hasWindowingPlatform()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,52 +1,52 @@
-#include "enforcer/core/TPasswordDlg.h"
+#include "enforcer/windows/PauseDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 constexpr std::array<int, 7> kPauseMinutes = {5, 10, 20, 30, 40, 50, 60};
 }
 
-TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
+PauseDialog::PauseDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
-    Timer1.setSingleShot(true);
 }
 
-QComboBox* TPasswordDlg::AutoStart()
+QComboBox* PauseDialog::pauseLengthBox()
 {
     buildControls();
     return autoStart_;
 }
 
-QLineEdit* TPasswordDlg::Password()
+QLineEdit* PauseDialog::passwordEdit()
 {
     buildControls();
     return password_;
 }
 
-void TPasswordDlg::setVisible(bool visible)
+void PauseDialog::setVisible(bool visible)
 {
     if (visible)
         buildControls();
     QDialog::setVisible(visible);
 }
 
-void TPasswordDlg::clearPassword()
+void PauseDialog::clearPassword()
 {
     if (password_)
         password_->clear();
 }
 
-void TPasswordDlg::buildControls()
+void PauseDialog::buildControls()
 {
     if (autoStart_)
         return;
@@ -77,10 +77,10 @@ void TPasswordDlg::buildControls()
     layout->addWidget(buttons);
 }
 
-int TPasswordDlg::chosenPauseMs()
+int PauseDialog::chosenPauseMs()
 {
-    const int index = std::clamp(AutoStart()->currentIndex(), 0, static_cast<int>(kPauseMinutes.size()) - 1);
+    const int index = std::clamp(pauseLengthBox()->currentIndex(), 0, static_cast<int>(kPauseMinutes.size()) - 1);
     return kPauseMinutes[static_cast<size_t>(index)] * 60 * 1000;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

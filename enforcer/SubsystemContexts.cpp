@@ -1,0 +1,29 @@
+#include "enforcer/SubsystemContexts.h"
+
+#include "enforcer/core/Enforcer.h"
+
+namespace keldrin::enforcer {
+
+TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop)
+{
+    EnforcementTimers& timers = enforcer.timers();
+    return TimeControlContext{enforcer.services(),
+                              enforcer.eventLog(),
+                              enforcer.timeLog(),
+                              timers.breakTimer,
+                              timers.scheduleTimer,
+                              timers.limitTimer,
+                              timers.accountingTimer,
+                              enforcer.startupSettings(),
+                              session,
+                              desktop};
+}
+
+InternetFilterContext internetFilterContext(Enforcer& enforcer)
+{
+    return InternetFilterContext{enforcer.services(), enforcer.timers().internetTimer, enforcer.logConnection(),
+                                 enforcer.environment().registry,
+                                 enforcer.environment().folder.file(QStringLiteral("Profile"))};
+}
+
+}  // namespace keldrin::enforcer

@@ -1,0 +1,205 @@
+#include "enforcer/core/Enforcer.h"
+
+#include "platform/os/Shell.h"
+#include "shared/FileStamp.h"
+#include "shared/LogDatabaseFormat.h"
+#include "shared/ProfilePassword.h"
+#include "shared/SettingsKey.h"
+#include "shared/TimeText.h"
+
+#include <QFileInfo>
+
+namespace keldrin::enforcer {
+
+namespace {
+
+const QString kLoadSource = QStringLiteral("policy load");
+const QString kLogSource = QStringLiteral("log database");
+const QString kWatchSource = QStringLiteral("profile watch");
+const QString kExitSource = QStringLiteral("exit");
+
+}  // namespace
+
+Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
+    : QObject(parent),
+      env_(std::move(environment)),
+      user_(env_.accounts),
+      diagnostics_(env_.clock, env_.echo),
+      errors_(diagnostics_, env_.showError),
+      policy_(env_.clock),
+      log_(env_.clock, user_.name()),
+      eventLog_(log_),
+      timeLog_(log_),
+      applicationLog_(log_)
+{
+    pauseTimer_.setSingleShot(true);
+    connect(&timers_.profileTimer, &QTimer::timeout, this, &Enforcer::watchProfile);
+    connect(&pauseTimer_, &QTimer::timeout, this, &Enforcer::endPause);
+}
+
+Enforcer::~Enforcer() = default;
+
+void Enforcer::addSubsystem(std::unique_ptr<EnforcerSubsystem> subsystem)
+{
+    subsystems_.push_back(std::move(subsystem));
+}
+
+template <typename Step>
+void Enforcer::forEachSubsystem(const QString& source, Step step)
+{
+    for (const auto& subsystem : subsystems_)
+        errors_.run(source, [&] { step(*subsystem); });
+}
+
+CoreServices Enforcer::services()
+{
+    return CoreServices{env_.clock, policy_.current(), user_, errors_, diagnostics_};
+}
+
+void Enforcer::startUp()
+{
+    startupSettings_ = StartupSettings::read(env_.registry);
+    currentProfilePath_ = buildProfilePath();
+    if (QFileInfo(currentProfilePath_).isFile())
+        LoadPolicy(LoadVariant::StartUp);
+}
+
+QString Enforcer::buildProfilePath() const
+{
+    const QString name = SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text);
+    const QString folder = env_.folder.file(QStringLiteral("Profile\\"));
+    return resolveCaseInsensitive(joinPath(folder, QStringLiteral("\\") + name + QStringLiteral(".kdn")));
+}
+
+Enforcer::State Enforcer::state() const
+{
+    if (!policy_.loaded())
+        return State::Idle;
+    return pauseTimer_.isActive() ? State::Paused : State::Enforcing;
+}
+
+void Enforcer::LoadPolicy(LoadVariant variant)
+{
+    errors_.run(kLoadSource, [this, variant] { runLoadPolicy(variant); });
+}
+
+void Enforcer::runLoadPolicy(LoadVariant variant)
+{
+    const bool startUp = variant == LoadVariant::StartUp;
+    if (startUp) {
+        diagnostics_.addStamped(QStringLiteral("  - "), currentProfilePath_);
+        diagnostics_.addStamped(QStringLiteral("  - "), user_.name());
+    } else {
+        if (!QFileInfo(currentProfilePath_).isFile())
+            return;
+        diagnostics_.addStamped(QStringLiteral("  "), QStringLiteral("profile loaded"));
+        diagnostics_.addStamped(QStringLiteral("  "), currentProfilePath_);
+    }
+
+    // The start-up load connects the log database; so does the first load after an
+    // idle start (the profile was missing then), which has no connection yet.
+    const bool connectLog = startUp || !log_.isConnected();
+    if (connectLog) {
+        userLogPath_ = logdb::userLogPath(env_.folder.path(), user_.name());
+        currentProfileStamp_ = GetFileStamp(currentProfilePath_);
+    }
+    // A profile that cannot be read ends the load here: the policy in force and
+    // the running checks stay as they are.
+    policy_.load(currentProfilePath_, user_.name());
+
+    if (!startUp) {
+        forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.beforeReload(); });
+        timers_.stop();
+    }
+    if (connectLog)
+        errors_.run(kLogSource, [this] { log_.connect(userLogPath_, logdb::templatePath(env_.folder.path())); });
+
+    timers_.start();
+    pauseTimer_.stop();  // a load ends any pause
+    forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.timersStarted(); });
+    if (log_.isConnected()) {
+        errors_.run(kLogSource, [this] {
+            eventLog_.WriteEvent(logdb::kProgramStarted, logdb::kActionStart);
+            timeLog_.ensureRow();
+        });
+    }
+    if (policy_.current().hasRow) {
+        forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.policyLoaded(); });
+        applyScreenshotPeriod();
+    }
+}
+
+void Enforcer::applyScreenshotPeriod()
+{
+    const ProfileSettings& settings = policy_.current().settings;
+    if (!settings.makescreen)
+        return;
+    // A period that does not parse (0 s) would make the timer spin; keep the
+    // previous period then.
+    const int seconds = TimeTextToSeconds(settings.screentime);
+    if (seconds <= 0)
+        return;
+    timers_.screenshotTimer.stop();
+    timers_.screenshotTimer.setInterval(seconds * 1000);
+    timers_.screenshotTimer.start();
+}
+
+void Enforcer::watchProfile()
+{
+    errors_.run(kWatchSource, [this] {
+        const QString path = buildProfilePath();
+        const DateTime stamp = GetFileStamp(path);
+        if (path == currentProfilePath_) {
+            if (stamp == currentProfileStamp_ || !user_.isActive())
+                return;
+        }
+        currentProfilePath_ = path;
+        currentProfileStamp_ = stamp;
+        LoadPolicy(LoadVariant::Reload);
+    });
+}
+
+bool Enforcer::StartPause(int pauseMs, const QString& typedPassword)
+{
+    if (!policy_.loaded())
+        return false;
+    if (!profilePasswordMatches(policy_.current().settings.password, typedPassword))
+        return false;
+    timers_.stop();
+    forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.paused(); });
+    pauseTimer_.setInterval(pauseMs);
+    pauseTimer_.start();
+    diagnostics_.addStamped(QStringLiteral("  "), QStringLiteral("paused for %1 min").arg(pauseMs / 60000));
+    return true;
+}
+
+void Enforcer::endPause()
+{
+    pauseTimer_.stop();
+    LoadPolicy(LoadVariant::Reload);
+}
+
+void Enforcer::CheckForUpdates()
+{
+    if (!env_.shell.open(kUpdatesAddress))
+        diagnostics_.add(QStringLiteral("cannot open ") + kUpdatesAddress);
+}
+
+void Enforcer::runExitSequence()
+{
+    if (exited_)
+        return;
+    exited_ = true;
+    // Each step runs even when an earlier one failed: the exit must not lose the
+    // last stretch of work nor the closing row. The subsystems see the timers as
+    // they were (a stopped accounting timer means nothing is being counted).
+    forEachSubsystem(kExitSource, [](EnforcerSubsystem& s) { s.exiting(); });
+    timers_.stop();
+    pauseTimer_.stop();
+    if (log_.isConnected())
+        errors_.run(kExitSource, [this] { eventLog_.WriteEvent(logdb::kProgramTerminated, logdb::kActionClose); });
+    diagnostics_.add(QStringLiteral("program terminated"));
+    emit exitFinished();
+}
+
+}  // namespace keldrin::enforcer

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/ProgramFolder.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+namespace keldrin {
+class Registry;
+}
+
+namespace keldrin::enforcer {
+
+// The lock window of the enforcer: a frameless, maximised, always-on-top window
+// that shows the policy's message, counts down the break length and offers
+// "Change user", "Restart" and "Shutdown". It is created hidden and lives as long
+// as the program; showing it again restarts the countdown from the full length.
+//
+// The buttons do not act themselves: each allows closing and emits
+// endActionRequested with its end action code, which the time control's end
+// actions carry out behind the same gates as every other end action.
+//
+// Skins: the skin named by "SkinM_SkinName" of the settings key is a Qt style
+// sheet "Skins/<name>.qss" in the program folder; it is applied when the window is
+// made and at every showing. No name or no such file leaves the window as it is
+// (the last applied sheet is cleared, so a removed skin is not kept).
+//
+// Object names (skins address controls by them): the panel "sFrameBar1", the
+// message "sLabel1", the buttons "sSpeedButton1" (Restart), "sSpeedButton2"
+// (Change user), "sSpeedButton3" (Shutdown), the countdown "TimeL".
+class LockWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString kInitialCaption = QStringLiteral("Computer is locked by Keldrin");
+    static inline const QString kCountdownPrefix = QStringLiteral("Please wait: ");
+    static constexpr int kPanelWidth = 377;
+    static constexpr int kPanelHeight = 237;
+    static constexpr int kButtonWidth = 81;
+    static constexpr int kButtonHeight = 73;
+
+    // `registry` and `folder` give the skin; `registry` outlives the window.
+    LockWindow(const Registry& registry, const ProgramFolder& folder, QWidget* parent = nullptr);
+    ~LockWindow() override;
+
+    // Shows the window for a break (end action 6). Nothing happens when it is
+    // already visible. Otherwise: applies the skin, refuses closing, shows
+    // `message`, arms the hide timer with `breakSeconds` (zero leaves it stopped:
+    // the window then stays until a button is used), sets the countdown to that
+    // length and starts the countdown and keep-in-front timers.
+    // (There is no system screen-saver flag to raise on Linux; nothing is reported.)
+    void showLock(const QString& message, int breakSeconds);
+    // The program ends: closing is no longer refused.
+    void permitClose() { allowClose_ = true; }
+
+    // Applies the skin of the settings key (see above). Returns the style sheet
+    // file applied, or the empty text when none was.
+    QString ApplySkin();
+
+    // Every 10 ms while locked: keep the window shown and in front, panel centred.
+    void keepInFront();
+    // Every second while locked: "Please wait: " + the countdown, then count down.
+    void countDown();
+    // Once after the break length: stop the timers, allow closing, hide.
+    void hideAfterBreak();
+
+    // The buttons' handlers (also reached by clicking them).
+    void restartClicked();     // allow closing, then code 2
+    void changeUserClicked();  // allow closing, close, then code 5
+    void shutdownClicked();    // allow closing, then code 3
+
+    bool closeAllowed() const { return allowClose_; }
+    int countdown() const { return countdown_; }
+    QFrame* panel() const { return panel_; }
+    QLabel* messageLabel() const { return messageLabel_; }
+    QLabel* countdownLabel() const { return countdownLabel_; }
+    QToolButton* restartButton() const { return restartButton_; }
+    QToolButton* changeUserButton() const { return changeUserButton_; }
+    QToolButton* shutdownButton() const { return shutdownButton_; }
+    const QTimer& keepOnTopTimer() const { return keepOnTopTimer_; }
+    const QTimer& countdownTimer() const { return countdownTimer_; }
+    const QTimer& hideTimer() const { return hideTimer_; }
+
+signals:
+    // A button asks for an end action (2 restart, 3 shut down, 5 lock).
+    void endActionRequested(int code);
+
+protected:
+    // Closing (also Alt+F4) is refused unless allowed; an allowed close stops
+    // the countdown and keep-in-front timers and hides the window (it is never
+    // destroyed by closing).
+    void closeEvent(QCloseEvent* event) override;
+    // Minimising is undone at once.
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The buttons' pictures are drawn at the first showing: painting pulls in
+    // code and memory an enforcer that never locks does not need.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void centrePanel();
+    void restoreFromMinimised();
+
+    const Registry& registry_;
+    ProgramFolder folder_;
+    QFrame* panel_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+    QToolButton* restartButton_ = nullptr;
+    QToolButton* changeUserButton_ = nullptr;
+    QToolButton* shutdownButton_ = nullptr;
+    QLabel* countdownLabel_ = nullptr;
+    QTimer keepOnTopTimer_;
+    QTimer countdownTimer_;
+    QTimer hideTimer_;
+    bool allowClose_ = false;  // false while the window must not be closed
+    int countdown_ = 0;        // whole seconds left
+    bool canRaise_ = true;
+    bool picturesDrawn_ = false;
+};
+
+}  // namespace keldrin::enforcer
