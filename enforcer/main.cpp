@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
         internetFilterContext(enforcer), std::make_unique<HttpProxyListener>(), std::make_unique<HttpProxyListener>()));
     auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
     EndActions& endActions = timeControl->endActions();
-    QObject::connect(&window.lockWindow(), &LockWindow::endActionRequested, &window,
+    QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,
                      [&endActions](int code) { endActions.PerformEndAction(code); });
     enforcer.addSubsystem(std::move(timeControl));
 

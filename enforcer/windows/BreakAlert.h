@@ -39,6 +39,7 @@ public:
 
     QLabel* headerLabel() const { return headerLabel_; }
     QLabel* messageLabel() const { return messageLabel_; }
+    QLabel* iconLabel() const { return iconLabel_; }
     const QTimer& displayTimer() const { return displayTimer_; }
     const QTimer& fadeTimer() const { return fadeTimer_; }
 

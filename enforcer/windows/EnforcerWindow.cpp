@@ -42,6 +42,7 @@ EnforcerWindow::EnforcerWindow(Enforcer& enforcer, const Registry& registry, con
     // The application closes every window when it quits: the lock window must
     // not refuse that.
     connect(&enforcer_, &Enforcer::exitFinished, &lockWindow_, &LockWindow::permitClose);
+    connect(&lockWindow_, &LockWindow::endActionRequested, this, &EnforcerWindow::endActionRequested);
 }
 
 EnforcerWindow::~EnforcerWindow() = default;

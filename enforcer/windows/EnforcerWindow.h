@@ -53,6 +53,11 @@ public:
     PauseDialog& pauseDialog() { return pauseDialog_; }
     bool hasTrayIcon() const { return trayIcon_ != nullptr; }
 
+signals:
+    // A button of the lock window asks for an end action (2 restart, 3 shut
+    // down, 5 lock); the time control's end actions carry it out.
+    void endActionRequested(int code);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,7 +1,5 @@
 #include "tests/enforcer/timecontrol/TimeControlFixture.h"
 
-#include <QLabel>
-
 #include <vector>
 
 namespace keldrin::test {
@@ -44,15 +42,15 @@ TEST_P(BreakTimelineTest, BreakStartsWarnsAndEndsOnTime)
     for (const Check& check : c.checks) {
         const std::string when = check.at.format(logdb::kTimeLogingPattern).toStdString();
         advanceTo(check.at);
-        control->BreakTimerTimer();
+        control->checkBreak();
         starts += check.breakOn ? 1 : 0;
         ends += check.breakOver ? 1 : 0;
-        EXPECT_EQ(serv->windowTitle(), QString::number(check.countdown)) << when;
+        EXPECT_EQ(desktop.title, QString::number(check.countdown)) << when;
         EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), starts) << when;
         EXPECT_EQ(countEvents(logdb::kBreakEnd, logdb::kActionStart), ends) << when;
-        EXPECT_EQ(control->breakAlert().isVisible(), check.warned) << when;
+        EXPECT_EQ((desktop.warnings > 0), check.warned) << when;
         if (check.breakOn) {
-            EXPECT_TRUE(control->lockWindow().isVisible()) << when;
+            EXPECT_TRUE(desktop.lockShown) << when;
             EXPECT_FALSE(counting()) << when;
         }
         if (check.breakOver) {
@@ -113,12 +111,12 @@ TEST_F(BreakTest, WithoutMessageThePolicyActionRunsAtEveryCheckOfTheBreak)
 {
     startWithBreak(QStringLiteral(", ShowMess=0, Actions=0"));
     advanceTo(at(2, 11, 0, 1));
-    control->BreakTimerTimer();
+    control->checkBreak();
     advanceTo(at(2, 11, 0, 2));
-    control->BreakTimerTimer();
+    control->checkBreak();
     EXPECT_EQ(session.requests, (QStringList{QStringLiteral("logOff"), QStringLiteral("logOff")}));
     EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), 2);
-    EXPECT_FALSE(control->lockWindow().isVisible());
+    EXPECT_FALSE(desktop.lockShown);
     EXPECT_FALSE(counting());
 }
 
@@ -127,19 +125,19 @@ TEST_F(BreakTest, NoWarningWithoutShowAlert)
     writeSettings(QStringLiteral("KIDS"), QStringLiteral("\"BeepOnAlert_Checked\"=\"TRUE\""));
     startWithBreak(QStringLiteral(", ShowMess=-1"));
     advanceTo(at(2, 10, 59, 5));
-    control->BreakTimerTimer();
-    EXPECT_FALSE(control->breakAlert().isVisible());
+    control->checkBreak();
+    EXPECT_FALSE((desktop.warnings > 0));
     advanceTo(at(2, 11, 0, 1));
-    control->BreakTimerTimer();
-    EXPECT_TRUE(control->lockWindow().isVisible());
+    control->checkBreak();
+    EXPECT_TRUE(desktop.lockShown);
 }
 
 TEST_F(BreakTest, NoBreakWithoutEnableTime)
 {
     startWithBreak(QStringLiteral(", EnableTime=0, ShowMess=-1"));
     advanceTo(at(2, 11, 30, 0));
-    control->BreakTimerTimer();
-    EXPECT_FALSE(control->lockWindow().isVisible());
+    control->checkBreak();
+    EXPECT_FALSE(desktop.lockShown);
     EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), 0);
     EXPECT_EQ(countEvents(logdb::kBreakEnd, logdb::kActionStart), 0);
 }
@@ -148,9 +146,9 @@ TEST_F(BreakTest, ReloadDuringABreakStartsANewPeriodWithoutBreakEnd)
 {
     startWithBreak(QStringLiteral(", ShowMess=-1"));
     advanceTo(at(2, 11, 5, 0));
-    control->BreakTimerTimer();
+    control->checkBreak();
     serv->Reload();
-    control->BreakTimerTimer();
+    control->checkBreak();
     EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), 1);
     EXPECT_EQ(countEvents(logdb::kBreakEnd, logdb::kActionStart), 0);
     EXPECT_EQ(timeRowText(QStringLiteral("BREAKSTART")), QStringLiteral("02.03.2026 12:05:00"));
@@ -160,48 +158,11 @@ TEST_F(BreakTest, MissingTimeRowIsReportedOnce)
 {
     startWithBreak(QStringLiteral(", ShowMess=-1"));
     dir.runSql(logPath(), QStringLiteral("DELETE FROM TIMELOGING"));
-    control->BreakTimerTimer();
-    control->BreakTimerTimer();
+    control->checkBreak();
+    control->checkBreak();
     ASSERT_EQ(shownErrors.size(), 1);
     EXPECT_TRUE(shownErrors.first().contains(QStringLiteral("BREAKSTART")));
     EXPECT_EQ(countEvents(logdb::kBreakEnd, logdb::kActionStart), 0);
-}
-
-TEST(BreakAlertTest, ShowsTheWarningThenFadesOutAndHides)
-{
-    BreakAlert alert;
-    EXPECT_EQ(alert.HeaderLabel->text(), QStringLiteral("Keldrin - Alert!"));
-    EXPECT_EQ(alert.MessageLabel->text(),
-              QStringLiteral("You computer will be blocked with 1 minute by Keldrin! Please save all documents  and open files!"));
-    EXPECT_EQ(alert.HeaderLabel->font().pixelSize(), 13);
-    EXPECT_TRUE(alert.HeaderLabel->font().bold() && alert.HeaderLabel->font().underline());
-    EXPECT_EQ(alert.MessageLabel->font().pixelSize(), 12);
-    EXPECT_TRUE(alert.MessageLabel->font().bold() && alert.MessageLabel->font().italic());
-    EXPECT_FALSE(alert.IconLabel->pixmap().isNull());
-    EXPECT_EQ(alert.height(), 100);
-    EXPECT_TRUE(alert.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(alert.windowType(), Qt::Tool);
-
-    alert.showAlert();
-    EXPECT_TRUE(alert.isVisible());
-    EXPECT_TRUE(alert.DisplayTimer.isActive());
-    EXPECT_EQ(alert.DisplayTimer.interval(), 8000);
-
-    alert.DisplayTimerTimer();
-    EXPECT_TRUE(alert.FadeTimer.isActive());
-    EXPECT_EQ(alert.FadeTimer.interval(), 100);
-    for (int step = 1; step < BreakAlert::kFadeSteps; ++step)
-        alert.FadeTimerTimer();
-    EXPECT_TRUE(alert.isVisible());
-    EXPECT_LT(alert.windowOpacity(), 0.2);
-
-    alert.FadeTimerTimer();
-    EXPECT_FALSE(alert.isVisible());
-    EXPECT_FALSE(alert.FadeTimer.isActive());
-    EXPECT_DOUBLE_EQ(alert.windowOpacity(), 1.0);
-
-    alert.showAlert();  // the next break's warning shows at full opacity again
-    EXPECT_TRUE(alert.isVisible());
 }
 
 }  // namespace

@@ -1,11 +1,33 @@
-#include "tests/enforcer/timecontrol/LockTestFixture.h"
+#include "enforcer/timecontrol/EndActions.h"
+#include "tests/enforcer/core/EnforcerFixture.h"
 
-#include <QToolButton>
-
+#include <memory>
 #include <ostream>
 
 namespace keldrin::test {
 namespace {
+
+// The enforcer started on a profile whose policy has a message and a break
+// length, with the end actions made as the time control makes them.
+class LockFixture : public EnforcerFixture {
+protected:
+    void start()
+    {
+        const QString profile = createProfile();
+        dir.runSql(profile, QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='00:15:00' "
+                                           "WHERE Names='kid'"));
+        serv = startEnforcer();
+        ASSERT_TRUE(serv->policy().hasRow);
+        endActions = std::make_unique<enforcer::EndActions>(session, serv->user(), desktop, serv->policy(),
+                                                            serv->diagnostics());
+    }
+
+    // Diagnostic lines written by the end actions.
+    QStringList endActionLines() const { return serv->diagnostics().lines().filter(QStringLiteral("end action")); }
+
+    std::unique_ptr<Enforcer> serv;
+    std::unique_ptr<enforcer::EndActions> endActions;
+};
 
 struct EndActionCase {
     const char* name;
@@ -27,7 +49,11 @@ TEST_P(EndActionTable, CarriesOutTheActionOfTheCode)
     const EndActionCase& row = GetParam();
     endActions->PerformEndAction(row.code);
     EXPECT_EQ(session.requests, row.requests);
-    EXPECT_EQ(lockWindow->isVisible(), row.lockWindowShown);
+    EXPECT_EQ(desktop.lockShown, row.lockWindowShown);
+    if (row.lockWindowShown) {
+        EXPECT_EQ(desktop.lockMessage, QStringLiteral("Time for a break"));
+        EXPECT_EQ(desktop.lockSeconds, 900);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +78,7 @@ TEST_F(EndActionGates, NothingHappensWhileTheDesktopIsLocked)
     for (int code = 1; code <= 6; ++code)
         endActions->PerformEndAction(code);
     EXPECT_TRUE(session.requests.isEmpty());
-    EXPECT_FALSE(lockWindow->isVisible());
+    EXPECT_FALSE(desktop.lockShown);
 }
 
 TEST_F(EndActionGates, LockIsRepeatedOnceTheSessionIsUnlocked)
@@ -66,32 +92,14 @@ TEST_F(EndActionGates, LockIsRepeatedOnceTheSessionIsUnlocked)
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
 }
 
-TEST_F(EndActionGates, AnotherUsersInstanceCarriesOutNothingAlsoFromTheButtons)
+TEST_F(EndActionGates, AnotherUsersInstanceCarriesOutNothing)
 {
     start();
-    activeUser = false;
+    accounts.setLastLoggedOn(QStringLiteral("mum"));
     for (int code = 1; code <= 6; ++code)
         endActions->PerformEndAction(code);
-    EXPECT_FALSE(lockWindow->isVisible());
-
-    lockWindow->show();  // shown while this account was still the active one
-    lockWindow->sSpeedButton1->click();
-    lockWindow->sSpeedButton3->click();
-    lockWindow->sSpeedButton2->click();
+    EXPECT_FALSE(desktop.lockShown);
     EXPECT_TRUE(session.requests.isEmpty());
-}
-
-TEST_F(EndActionGates, ButtonsRequestRestartShutdownAndLock)
-{
-    start();
-    endActions->PerformEndAction(6);
-    ASSERT_TRUE(lockWindow->isVisible());
-    lockWindow->sSpeedButton1->click();
-    lockWindow->sSpeedButton3->click();
-    lockWindow->sSpeedButton2->click();
-    EXPECT_EQ(session.requests,
-              (QStringList{QStringLiteral("reboot"), QStringLiteral("powerOff"), QStringLiteral("lock")}));
-    EXPECT_FALSE(lockWindow->isVisible());
 }
 
 TEST_F(EndActionGates, RepeatedActionsWriteOneDiagnosticLineEach)
@@ -103,7 +111,7 @@ TEST_F(EndActionGates, RepeatedActionsWriteOneDiagnosticLineEach)
     session.takesInput = true;
     for (int tick = 0; tick < 3; ++tick)
         endActions->PerformEndAction(5);
-    activeUser = false;
+    accounts.setLastLoggedOn(QStringLiteral("mum"));
     endActions->PerformEndAction(5);
 
     EXPECT_EQ(session.requests.size(), 3);

@@ -16,6 +16,8 @@
 namespace keldrin::test {
 namespace {
 
+using namespace keldrin::enforcer;
+
 // A read-only view of a shared memory object by name, as another process sees it.
 class BlockView {
 public:

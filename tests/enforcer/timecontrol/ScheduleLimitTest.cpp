@@ -20,8 +20,8 @@ TEST_P(ScheduleTest, ForbiddenHourShowsTheLockWindowAndStopsCounting)
     setPolicy(QStringLiteral("ShowMess=-1, SheldueTime='%1'").arg(QString::fromLatin1(c.schedule)));
     start();
     clock.setNow(c.now);
-    control->TimeWatchTimer();
-    EXPECT_EQ(control->lockWindow().isVisible(), c.forbidden);
+    control->checkSchedule();
+    EXPECT_EQ(desktop.lockShown, c.forbidden);
     EXPECT_EQ(counting(), !c.forbidden);
     EXPECT_TRUE(session.requests.isEmpty());
 }
@@ -42,15 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TimeStopTest : public TimeControlFixture {};
 
-TEST_F(TimeStopTest, LockWindowLetsTheProgramEnd)
+TEST_F(TimeStopTest, ActionThatIsNoNumberEndsTheCheckWithoutAction)
 {
-    setPolicy(QStringLiteral("ShowMess=-1, SheldueTime=';90=1'"));
-    start();
-    control->TimeWatchTimer();
-    ASSERT_TRUE(control->lockWindow().isVisible());
-    EXPECT_FALSE(control->lockWindow().close()) << "the user cannot close it";
-    serv->close();
-    EXPECT_TRUE(control->lockWindow().close()) << "quitting the application closes every window";
+    for (const char* actions : {"x", "", "1.5", "-1"}) {
+        setPolicy(QStringLiteral("ShowMess=0, Actions='%1', SheldueTime=';140=1'").arg(QLatin1String(actions)));
+        start();
+        clock.setNow(kMonday1430);
+        control->checkSchedule();
+        control->checkSchedule();
+        EXPECT_TRUE(session.requests.isEmpty()) << actions;
+        EXPECT_FALSE(desktop.lockShown) << actions;
+    }
+    EXPECT_EQ(shownErrors.size(), 4) << "each policy's error once, not once per check";
 }
 
 TEST_F(TimeStopTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck)
@@ -58,16 +61,16 @@ TEST_F(TimeStopTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck)
     setPolicy(QStringLiteral("ShowMess=0, Actions=1, SheldueTime=';140=1'"));
     start();
     clock.setNow(kMonday1430);
-    control->TimeWatchTimer();
+    control->checkSchedule();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("reboot")});
-    EXPECT_FALSE(control->lockWindow().isVisible());
+    EXPECT_FALSE(desktop.lockShown);
     EXPECT_FALSE(counting());
 
-    control->TimeWatchTimer();
+    control->checkSchedule();
     EXPECT_EQ(session.requests.size(), 2) << "requested again until it takes effect";
 
     session.takesInput = false;  // locked: nothing is repeated
-    control->TimeWatchTimer();
+    control->checkSchedule();
     EXPECT_EQ(session.requests.size(), 2);
 }
 
@@ -76,11 +79,11 @@ TEST_F(TimeStopTest, AllowedHourSwitchesCountingBackOn)
     setPolicy(QStringLiteral("ShowMess=0, Actions=4, SheldueTime=';140=1;150=0'"));
     start();
     clock.setNow(kMonday1430);
-    control->TimeWatchTimer();
+    control->checkSchedule();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
     EXPECT_FALSE(counting());
     clock.setNow(kMonday1430.addSeconds(3600));
-    control->TimeWatchTimer();
+    control->checkSchedule();
     EXPECT_TRUE(counting());
     EXPECT_EQ(session.requests.size(), 1);
 }
@@ -106,7 +109,7 @@ TEST_P(LimitTest, CounterOverTheLimitLocksTheSession)
     setTimeRow(QStringLiteral("WORKINDAY='%1', LASTWORKINDAY='%2', WORKINWEEK=%3, LASTWORKINWEEK='%2'")
                    .arg(QString::fromLatin1(c.workInDay), today)
                    .arg(c.workInWeek));
-    control->CheckDaysAndWeekTimer();
+    control->checkLimits();
     EXPECT_EQ(session.requests, c.locked ? QStringList{QStringLiteral("lock")} : QStringList{});
     EXPECT_EQ(counting(), !c.locked);
 }
@@ -141,7 +144,7 @@ TEST_F(TimeStopTest, CountersOfAnotherDayDoNotCount)
     setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='01:00'"));
     start();
     setTimeRow(QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-01', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-01'"));
-    control->CheckDaysAndWeekTimer();
+    control->checkLimits();
     EXPECT_TRUE(session.requests.isEmpty());
     EXPECT_TRUE(counting());
 }
@@ -151,7 +154,7 @@ TEST_F(TimeStopTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
     setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='10:00'"));
     start();
     setTimeRow(QStringLiteral("WORKINDAY='02:01', LASTWORKINDAY='2026-03-02', WORKINWEEK=100, LASTWORKINWEEK='2026-03-02'"));
-    control->CheckDaysAndWeekTimer();
+    control->checkLimits();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
     EXPECT_TRUE(counting());
 }
@@ -164,16 +167,16 @@ TEST_F(TimeStopTest, InstanceOfAnotherUserNeverStopsItsUser)
     setTimeRow(QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-02', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-02'"));
     accounts.setLastLoggedOn(QStringLiteral("other"));
     clock.advanceSeconds(10);  // inside the break
-    control->TimeWatchTimer();
-    control->CheckDaysAndWeekTimer();
-    control->BreakTimerTimer();
+    control->checkSchedule();
+    control->checkLimits();
+    control->checkBreak();
     EXPECT_TRUE(session.requests.isEmpty());
-    EXPECT_FALSE(control->lockWindow().isVisible());
+    EXPECT_FALSE(desktop.lockShown);
     EXPECT_TRUE(counting());
     EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), 0);
 
     accounts.setLastLoggedOn(QStringLiteral("kid"));
-    control->TimeWatchTimer();
+    control->checkSchedule();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("logOff")});
 }
 
@@ -182,9 +185,9 @@ TEST_F(TimeStopTest, TimeSwitchOffStopsTheScheduleButNotTheLimits)
     setPolicy(QStringLiteral("EnableTime=0, ShowMess=-1, SheldueTime=';90=1', EnableTotalTime=-1, TotalTime='01:00'"));
     start();
     setTimeRow(QStringLiteral("WORKINDAY='01:01', LASTWORKINDAY='2026-03-02'"));
-    control->TimeWatchTimer();
-    EXPECT_FALSE(control->lockWindow().isVisible());
-    control->CheckDaysAndWeekTimer();
+    control->checkSchedule();
+    EXPECT_FALSE(desktop.lockShown);
+    control->checkLimits();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
 }
 

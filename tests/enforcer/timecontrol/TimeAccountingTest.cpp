@@ -11,7 +11,7 @@ protected:
     void tickAfter(int seconds)
     {
         clock.advanceSeconds(seconds);
-        control->UpdateTableTimerTimer();
+        control->accountingTick();
     }
     QString workInDay() { return timeRow(QStringLiteral("WORKINDAY")).asDateTime().format(QStringLiteral("hh:nn:ss")); }
     qint64 workInWeek() { return timeRow(QStringLiteral("WORKINWEEK")).asInt(); }
@@ -140,7 +140,7 @@ TEST_P(ClockChangeTest, SecondTickCountsAtMostOneTick)
     tickAfter(60);  // 09:01, 60 s this week
     clock.advanceSeconds(c.secondsBetweenTicks);
     clock.setNow(clock.now().addSeconds(c.wallJumpSeconds));
-    control->UpdateTableTimerTimer();
+    control->accountingTick();
     EXPECT_EQ(workInDay(), QString::fromLatin1(c.workInDay)) << c.name;
     EXPECT_EQ(workInWeek(), c.workInWeek) << c.name;
     EXPECT_EQ(timeRow(QStringLiteral("TOTALTIME")).asInt(), 60 + c.workInWeek) << c.name;
@@ -176,7 +176,7 @@ TEST_P(ExitAccountingTest, ExitCountsTheLastStretch)
     tickAfter(60);
     const DateTime lastTick = control->accounting().LastTickTime();
     clock.advanceSeconds(c.secondsToExit);
-    serv->close();
+    serv->runExitSequence();
     EXPECT_EQ(workInWeek(), c.workInWeek);
     EXPECT_EQ(control->accounting().LastTickTime(), lastTick);
     EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
@@ -196,7 +196,7 @@ TEST_F(TimeAccountingTest, ExitWhileNothingIsCountedAddsNothing)
     tickAfter(60);
     ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret")));
     clock.advanceSeconds(30);
-    serv->close();
+    serv->runExitSequence();
     EXPECT_EQ(workInWeek(), 60) << "a pause is not work";
     EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
 }
@@ -205,7 +205,7 @@ TEST_F(TimeAccountingTest, ExitWithoutLoadCountsNothing)
 {
     QFile::remove(profile);
     start();  // idle: no profile
-    serv->close();
+    serv->runExitSequence();
     EXPECT_TRUE(shownErrors.isEmpty());
 }
 

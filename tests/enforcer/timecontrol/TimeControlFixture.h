@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enforcer/SubsystemContexts.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Query.h"
@@ -10,9 +11,10 @@
 
 namespace keldrin::test {
 
-// The enforcer with its time control on the fixture's program folder. Tests set
-// the policy with setPolicy() before start(), then move the fake clock and call
-// the handlers directly (no event loop runs, so no timer fires by itself).
+// The enforcer with its time control on the fixture's program folder, showing
+// on the fake desktop. Tests set the policy with setPolicy() before start(), then
+// move the fake clock and call the handlers directly (no event loop runs, so no
+// timer fires by itself).
 class TimeControlFixture : public EnforcerFixture {
 protected:
     TimeControlFixture() : profile(createProfile()) {}
@@ -27,11 +29,12 @@ protected:
     void start()
     {
         serv = makeEnforcer();
-        auto subsystem = std::make_unique<TimeControl>(
-            *serv, QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
+        auto subsystem = std::make_unique<enforcer::TimeControl>(
+            enforcer::timeControlContext(*serv, session, desktop),
+            QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
-        serv->FormCreate();
+        serv->startUp();
     }
 
     QString logPath() const { return logdb::userLogPath(dir.path(), QStringLiteral("kid")); }
@@ -64,11 +67,11 @@ protected:
         clock.advanceMs(moment.totalMilliseconds() - clock.now().totalMilliseconds());
     }
 
-    bool counting() { return serv->timers().UpdateTableTimer.isActive(); }
+    bool counting() { return serv->timers().accountingTimer.isActive(); }
 
     QString profile;
-    std::unique_ptr<TKDN_SERV> serv;
-    TimeControl* control = nullptr;
+    std::unique_ptr<Enforcer> serv;
+    enforcer::TimeControl* control = nullptr;
 };
 
 }  // namespace keldrin::test

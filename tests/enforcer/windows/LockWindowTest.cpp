@@ -1,0 +1,138 @@
+#include "tests/enforcer/windows/WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+namespace keldrin::test {
+namespace {
+
+
+class LockWindowTest : public WindowFixture {
+protected:
+    void showLock() { endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow); }
+};
+
+TEST_F(LockWindowTest, IsMadeHiddenWithItsDesignedTexts)
+{
+    start();
+    EXPECT_FALSE(lockWindow().isVisible());
+    EXPECT_EQ(lockWindow().messageLabel()->text(), QStringLiteral("Computer is locked by Keldrin"));
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:00"));
+    EXPECT_EQ(lockWindow().changeUserButton()->text(), QStringLiteral("Change user"));
+    EXPECT_EQ(lockWindow().restartButton()->text(), QStringLiteral("Restart"));
+    EXPECT_EQ(lockWindow().shutdownButton()->text(), QStringLiteral("Shutdown"));
+    EXPECT_LT(lockWindow().changeUserButton()->x(), lockWindow().restartButton()->x());
+    EXPECT_LT(lockWindow().restartButton()->x(), lockWindow().shutdownButton()->x());
+    EXPECT_TRUE(lockWindow().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(lockWindow().windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(lockWindow().restartButton()->icon().isNull()) << "pictures are drawn at the first showing";
+}
+
+TEST_F(LockWindowTest, ShowingCountsDownTheBreakAndHidesAfterIt)
+{
+    start(QStringLiteral("00:15:00"));
+    showLock();
+    ASSERT_TRUE(lockWindow().isVisible());
+    EXPECT_FALSE(lockWindow().closeAllowed());
+    EXPECT_EQ(lockWindow().messageLabel()->text(), QStringLiteral("Time for a break"));
+    for (const QToolButton* button : {lockWindow().restartButton(), lockWindow().changeUserButton(), lockWindow().shutdownButton()})
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+    EXPECT_TRUE(lockWindow().hideTimer().isActive());
+    EXPECT_EQ(lockWindow().hideTimer().interval(), 900000);
+    EXPECT_TRUE(lockWindow().keepOnTopTimer().isActive());
+    EXPECT_TRUE(lockWindow().countdownTimer().isActive());
+
+    lockWindow().countDown();
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:15:00"));
+    lockWindow().countDown();
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:14:59"));
+
+    lockWindow().keepInFront();
+    const QFrame* panel = lockWindow().panel();
+    EXPECT_EQ(panel->x(), lockWindow().width() / 2 - panel->width() / 2);
+    EXPECT_EQ(panel->y(), lockWindow().height() / 2 - panel->height() / 2);
+
+    lockWindow().hideAfterBreak();
+    EXPECT_FALSE(lockWindow().isVisible());
+    EXPECT_TRUE(lockWindow().closeAllowed());
+    EXPECT_FALSE(lockWindow().hideTimer().isActive());
+    EXPECT_FALSE(lockWindow().keepOnTopTimer().isActive());
+    EXPECT_FALSE(lockWindow().countdownTimer().isActive());
+}
+
+TEST_F(LockWindowTest, ShowingAVisibleWindowChangesNothing)
+{
+    start();
+    showLock();
+    lockWindow().countDown();
+    showLock();
+    EXPECT_EQ(lockWindow().countdown(), 899);
+}
+
+TEST_F(LockWindowTest, RefusesClosingAndMinimising)
+{
+    start();
+    showLock();
+    EXPECT_FALSE(lockWindow().close());
+    EXPECT_TRUE(lockWindow().isVisible());
+    lockWindow().showMinimized();
+    EXPECT_FALSE(lockWindow().windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(lockWindow().isVisible());
+    EXPECT_TRUE(lockWindow().keepOnTopTimer().isActive());
+}
+
+TEST_F(LockWindowTest, ChangeUserHidesItAndASecondBreakRefusesClosingAgain)
+{
+    start();
+    showLock();
+    lockWindow().changeUserButton()->click();
+    EXPECT_FALSE(lockWindow().isVisible());
+    EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
+    EXPECT_FALSE(lockWindow().keepOnTopTimer().isActive());
+
+    endActions().PerformEndAction(6);
+    ASSERT_TRUE(lockWindow().isVisible());
+    EXPECT_FALSE(lockWindow().closeAllowed());
+    EXPECT_FALSE(lockWindow().close());
+    EXPECT_TRUE(lockWindow().isVisible());
+    EXPECT_EQ(lockWindow().countdown(), 900);  // the countdown starts again from the full length
+}
+
+TEST_F(LockWindowTest, ZeroBreakLengthNeverHidesAndCountsBelowZero)
+{
+    start(QStringLiteral("00:00:00"));
+    showLock();
+    EXPECT_EQ(lockWindow().hideTimer().interval(), 0);
+    EXPECT_FALSE(lockWindow().hideTimer().isActive());
+    lockWindow().countDown();
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:00"));
+    lockWindow().countDown();
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:-1"));
+    EXPECT_TRUE(lockWindow().isVisible());
+}
+
+TEST_F(LockWindowTest, AppliesTheSkinStyleSheetOfTheSettingsKey)
+{
+    start();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Skins")));
+    QFile sheet(dir.file(QStringLiteral("Skins/Night.qss")));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("QFrame#sFrameBar1 { background: #203040; }");
+    sheet.close();
+
+    writeSettings(QStringLiteral("KIDS"), QStringLiteral("\"SkinM_SkinName\"=\"Night\""));
+    showLock();
+    EXPECT_EQ(lockWindow().styleSheet(), QStringLiteral("QFrame#sFrameBar1 { background: #203040; }"));
+
+    for (const QString& name : {QStringLiteral("Missing"), QStringLiteral("../Skins/Night")}) {
+        writeSettings(QStringLiteral("KIDS"), QStringLiteral("\"SkinM_SkinName\"=\"%1\"").arg(name));
+        EXPECT_TRUE(lockWindow().ApplySkin().isEmpty()) << name.toStdString();
+        EXPECT_TRUE(lockWindow().styleSheet().isEmpty()) << name.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace keldrin::test
