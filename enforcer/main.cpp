@@ -4,8 +4,8 @@
 
 #include "enforcer/core/TKDN_SERV.h"
 #include "enforcer/core/WindowingPlatform.h"
-#include "enforcer/inetfilter/HttpProxyListener.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
@@ -42,6 +42,7 @@ void chooseOffscreenWithoutDisplay()
 int main(int argc, char* argv[])
 {
     using namespace keldrin;
+    using enforcer::HttpProxyListener;
 
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);

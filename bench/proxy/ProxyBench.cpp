@@ -13,8 +13,8 @@
 // event counts (and the log rows written) on the way out.
 
 #include "enforcer/core/TKDN_SERV.h"
-#include "enforcer/inetfilter/HttpProxyListener.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
@@ -39,6 +39,7 @@
 namespace {
 
 using namespace keldrin;
+using namespace keldrin::enforcer;
 
 void say(const QString& line)
 {

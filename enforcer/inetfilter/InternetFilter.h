@@ -2,9 +2,9 @@
 
 #include "enforcer/core/EnforcerSubsystem.h"
 #include "enforcer/inetfilter/InternetLog.h"
-#include "enforcer/inetfilter/ProxyListener.h"
 #include "enforcer/inetfilter/RuleLists.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
+#include "enforcer/proxy/ProxyListener.h"
 #include "platform/registry/Registry.h"
 
 #include <QObject>
@@ -13,6 +13,14 @@
 #include <memory>
 
 namespace keldrin {
+
+// The proxy transport's interface, which the filter drives and whose events it handles.
+using enforcer::ClientHeader;
+using enforcer::NextHop;
+using enforcer::ProxyClient;
+using enforcer::ProxyKind;
+using enforcer::ProxyListener;
+using enforcer::ProxyListenerEvents;
 
 class TKDN_SERV;
 

@@ -9,7 +9,7 @@
 struct http_parser;
 struct http_parser_settings;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // Frames the HTTP/1.x requests of one browser connection with http_parser and
 // refuses what a proxy must not pass on: bare CR or LF, NUL bytes and folded
@@ -112,4 +112,4 @@ private:
     bool m_messageDone = false;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

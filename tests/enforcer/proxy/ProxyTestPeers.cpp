@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-namespace keldrin::test {
+namespace keldrin::enforcer::test {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -191,4 +191,4 @@ bool BrowserConnection::waitBytes(qsizetype count, int timeoutMs)
            m_received.size() >= count;
 }
 
-}  // namespace keldrin::test
+}  // namespace keldrin::enforcer::test

@@ -7,7 +7,7 @@
 struct http_parser;
 struct http_parser_settings;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // Finds where a server's answer to one request ends, with http_parser: by its
 // Content-Length, its chunked body, or the end of the connection. Interim
@@ -47,4 +47,4 @@ private:
     bool m_keepAlive = false;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,7 +1,7 @@
-#include "enforcer/inetfilter/TSpyProxyClient.h"
+#include "enforcer/proxy/ProxyConnection.h"
 
-#include "enforcer/inetfilter/HttpProxyListener.h"
-#include "enforcer/inetfilter/ProxyAnswers.h"
+#include "enforcer/proxy/HttpProxyListener.h"
+#include "enforcer/proxy/ProxyAnswers.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -110,26 +110,26 @@ bool namedByConnection(QByteArrayView name, const std::vector<HttpRequestFramer:
 
 }  // namespace
 
-TSpyProxyClient::TSpyProxyClient(QTcpSocket* socket, const ProxyClientSettings& settings,
+ProxyConnection::ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings,
                                  QObject* parent)
     : QObject(parent), m_settings(settings), m_client(socket)
 {
     m_client->setParent(this);
     m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_client->setReadBufferSize(readBufferSize);
-    connect(m_client, &QTcpSocket::readyRead, this, &TSpyProxyClient::onClientReadyRead);
-    connect(m_client, &QTcpSocket::bytesWritten, this, &TSpyProxyClient::onClientBytesWritten);
-    connect(m_client, &QTcpSocket::disconnected, this, &TSpyProxyClient::finish);
-    connect(m_client, &QTcpSocket::errorOccurred, this, &TSpyProxyClient::finish);
+    connect(m_client, &QTcpSocket::readyRead, this, &ProxyConnection::onClientReadyRead);
+    connect(m_client, &QTcpSocket::bytesWritten, this, &ProxyConnection::onClientBytesWritten);
+    connect(m_client, &QTcpSocket::disconnected, this, &ProxyConnection::finish);
+    connect(m_client, &QTcpSocket::errorOccurred, this, &ProxyConnection::finish);
 }
 
-TSpyProxyClient::~TSpyProxyClient() = default;
+ProxyConnection::~ProxyConnection() = default;
 
-QString TSpyProxyClient::host() const { return m_host; }
+QString ProxyConnection::host() const { return m_host; }
 
-void TSpyProxyClient::drop() { finish(); }
+void ProxyConnection::drop() { finish(); }
 
-void TSpyProxyClient::tick(int elapsedMs)
+void ProxyConnection::tick(int elapsedMs)
 {
     if (m_state == State::Dead)
         return;
@@ -146,7 +146,7 @@ void TSpyProxyClient::tick(int elapsedMs)
         timeOut();
 }
 
-void TSpyProxyClient::timeOut()
+void ProxyConnection::timeOut()
 {
     if (m_state == State::Exchange && m_responseSent == 0) {
         dropUpstream();
@@ -159,7 +159,7 @@ void TSpyProxyClient::timeOut()
     }
 }
 
-void TSpyProxyClient::onClientReadyRead()
+void ProxyConnection::onClientReadyRead()
 {
     switch (m_state) {
     case State::Dead:
@@ -207,7 +207,7 @@ void TSpyProxyClient::onClientReadyRead()
     }
 }
 
-void TSpyProxyClient::processInput()
+void ProxyConnection::processInput()
 {
     for (;;) {
         if (m_state == State::Header) {
@@ -252,7 +252,7 @@ void TSpyProxyClient::processInput()
     }
 }
 
-void TSpyProxyClient::forwardBody(qsizetype upTo)
+void ProxyConnection::forwardBody(qsizetype upTo)
 {
     if (upTo > m_fwdPos && m_upstream) {
         sendUpstream(m_in.constData() + m_fwdPos, upTo - m_fwdPos);
@@ -260,12 +260,12 @@ void TSpyProxyClient::forwardBody(qsizetype upTo)
     m_fwdPos = qMax(m_fwdPos, upTo);
 }
 
-bool TSpyProxyClient::startRequest()
+bool ProxyConnection::startRequest()
 {
     return m_settings.kind == ProxyKind::Tunnel ? startTunnel() : startPlainRequest();
 }
 
-bool TSpyProxyClient::startPlainRequest()
+bool ProxyConnection::startPlainRequest()
 {
     if (m_request.isConnect()) {
         answerAndClose(ProxyAnswers::tunnelClosed());
@@ -388,7 +388,7 @@ bool TSpyProxyClient::startPlainRequest()
     return m_state == State::Exchange;
 }
 
-bool TSpyProxyClient::startTunnel()
+bool ProxyConnection::startTunnel()
 {
     if (!m_request.isConnect()) {
         answerAndClose(ProxyAnswers::httpClosed());
@@ -414,7 +414,7 @@ bool TSpyProxyClient::startTunnel()
     return false;
 }
 
-void TSpyProxyClient::connectUpstream(const QString& host, quint16 port)
+void ProxyConnection::connectUpstream(const QString& host, quint16 port)
 {
     auto* socket = new QTcpSocket(this);
     socket->setReadBufferSize(readBufferSize);
@@ -444,7 +444,7 @@ void TSpyProxyClient::connectUpstream(const QString& host, quint16 port)
     socket->connectToHost(host, port);
 }
 
-void TSpyProxyClient::onUpstreamConnected()
+void ProxyConnection::onUpstreamConnected()
 {
     m_idleMs = 0;
     if (isOwnEndpoint(m_upstream->peerAddress(), m_upstream->peerPort())) {
@@ -475,7 +475,7 @@ void TSpyProxyClient::onUpstreamConnected()
         onClientReadyRead();
 }
 
-void TSpyProxyClient::onUpstreamReadyRead()
+void ProxyConnection::onUpstreamReadyRead()
 {
     if (m_state == State::Relaying) {
         if (m_client->bytesToWrite() > highWater)
@@ -498,7 +498,7 @@ void TSpyProxyClient::onUpstreamReadyRead()
     relayResponse(chunk);
 }
 
-void TSpyProxyClient::relayResponse(const QByteArray& chunk)
+void ProxyConnection::relayResponse(const QByteArray& chunk)
 {
     qsizetype pos = 0;
     const auto result = m_response.feed(chunk.constData(), chunk.size(), pos);
@@ -532,7 +532,7 @@ void TSpyProxyClient::relayResponse(const QByteArray& chunk)
         closeAfterFlush();  // answered before the request was complete: the connection ends
 }
 
-void TSpyProxyClient::completeExchange()
+void ProxyConnection::completeExchange()
 {
     ++m_exchanges;
     if (!m_upstreamReusable)
@@ -549,7 +549,7 @@ void TSpyProxyClient::completeExchange()
         onClientReadyRead();
 }
 
-void TSpyProxyClient::onUpstreamGone()
+void ProxyConnection::onUpstreamGone()
 {
     QTcpSocket* const socket = m_upstream;
     switch (m_state) {
@@ -599,7 +599,7 @@ void TSpyProxyClient::onUpstreamGone()
     }
 }
 
-void TSpyProxyClient::sendRequestAgain()
+void ProxyConnection::sendRequestAgain()
 {
     m_upstreamReused = false;
     dropUpstream();
@@ -609,7 +609,7 @@ void TSpyProxyClient::sendRequestAgain()
         sendUpstream(m_out);
 }
 
-void TSpyProxyClient::onClientBytesWritten()
+void ProxyConnection::onClientBytesWritten()
 {
     m_idleMs = 0;
     if (m_upstream && m_upstream->bytesAvailable() > 0 && m_client->bytesToWrite() < lowWater &&
@@ -617,14 +617,14 @@ void TSpyProxyClient::onClientBytesWritten()
         onUpstreamReadyRead();
 }
 
-void TSpyProxyClient::onUpstreamBytesWritten()
+void ProxyConnection::onUpstreamBytesWritten()
 {
     m_idleMs = 0;
     if (m_client->bytesAvailable() > 0 && upstreamQueued() < lowWater)
         onClientReadyRead();
 }
 
-void TSpyProxyClient::sendUpstream(const char* data, qint64 size)
+void ProxyConnection::sendUpstream(const char* data, qint64 size)
 {
     if (m_upstream->state() == QAbstractSocket::ConnectedState)
         send(m_upstream, data, size);
@@ -632,17 +632,17 @@ void TSpyProxyClient::sendUpstream(const char* data, qint64 size)
         m_upstreamPending.append(data, size);
 }
 
-void TSpyProxyClient::sendUpstream(const QByteArray& data)
+void ProxyConnection::sendUpstream(const QByteArray& data)
 {
     sendUpstream(data.constData(), data.size());
 }
 
-qint64 TSpyProxyClient::upstreamQueued() const
+qint64 ProxyConnection::upstreamQueued() const
 {
     return m_upstream ? m_upstream->bytesToWrite() + m_upstreamPending.size() : 0;
 }
 
-void TSpyProxyClient::dropUpstream()
+void ProxyConnection::dropUpstream()
 {
     if (!m_upstream)
         return;
@@ -655,13 +655,13 @@ void TSpyProxyClient::dropUpstream()
     socket->deleteLater();
 }
 
-void TSpyProxyClient::answerAndClose(const QByteArray& answer)
+void ProxyConnection::answerAndClose(const QByteArray& answer)
 {
     send(m_client, answer);
     closeAfterFlush();
 }
 
-void TSpyProxyClient::closeAfterFlush()
+void ProxyConnection::closeAfterFlush()
 {
     if (m_state == State::Dead)
         return;
@@ -672,7 +672,7 @@ void TSpyProxyClient::closeAfterFlush()
     m_client->disconnectFromHost();  // emits disconnected, now or once the answer is out
 }
 
-void TSpyProxyClient::finish()
+void ProxyConnection::finish()
 {
     if (m_state == State::Dead)
         return;
@@ -683,4 +683,4 @@ void TSpyProxyClient::finish()
     emit finished(this);
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enforcer/inetfilter/ProxyListener.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace keldrin::test {
+namespace keldrin::enforcer::test {
 
 // Runs the event loop until done() holds or timeoutMs passed; returns done().
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -90,4 +90,4 @@ private:
     bool m_closed = false;
 };
 
-}  // namespace keldrin::test
+}  // namespace keldrin::enforcer::test

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "enforcer/inetfilter/ProxyListener.h"
-#include "enforcer/inetfilter/TSpyProxyClient.h"
+#include "enforcer/proxy/ProxyListener.h"
+#include "enforcer/proxy/ProxyConnection.h"
 
 #include <QObject>
 #include <QSet>
 #include <QTcpServer>
 #include <QTimer>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // The proxy listener on Qt Network: listens on 127.0.0.1 only, serves loopback
-// clients only, and runs each connection as a TSpyProxyClient on the main
+// clients only, and runs each connection as a ProxyConnection on the main
 // thread's event loop. Requests addressed to the port of any listener that is
 // open in this process are refused (no request loop).
 class HttpProxyListener final : public QObject, public ProxyListener {
@@ -53,8 +53,8 @@ private:
     NextHop m_nextHop;
     int m_headerTimeoutMs = 30000;
     int m_idleTimeoutMs = 60000;
-    ProxyClientSettings m_settings;  // what the open connections use
-    QSet<TSpyProxyClient*> m_clients;
+    ProxyConnectionSettings m_settings;  // what the open connections use
+    QSet<ProxyConnection*> m_clients;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

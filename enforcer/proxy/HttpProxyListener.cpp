@@ -1,4 +1,4 @@
-#include "enforcer/inetfilter/HttpProxyListener.h"
+#include "enforcer/proxy/HttpProxyListener.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -89,8 +89,8 @@ void HttpProxyListener::close()
         m_server.close();
     }
     m_sweepTimer.stop();
-    const QSet<TSpyProxyClient*> clients = std::exchange(m_clients, {});
-    for (TSpyProxyClient* client : clients) {
+    const QSet<ProxyConnection*> clients = std::exchange(m_clients, {});
+    for (ProxyConnection* client : clients) {
         disconnect(client, nullptr, this, nullptr);
         client->drop();
         client->deleteLater();
@@ -112,9 +112,9 @@ void HttpProxyListener::acceptConnections()
             socket->deleteLater();
             continue;
         }
-        auto* client = new TSpyProxyClient(socket, m_settings, this);
+        auto* client = new ProxyConnection(socket, m_settings, this);
         m_clients.insert(client);
-        connect(client, &TSpyProxyClient::finished, this, [this](TSpyProxyClient* done) {
+        connect(client, &ProxyConnection::finished, this, [this](ProxyConnection* done) {
             if (m_clients.remove(done))
                 done->deleteLater();
         });
@@ -125,11 +125,11 @@ void HttpProxyListener::sweep()
 {
     const int step = m_sweepTimer.interval();
     // tick() may finish a client, which removes it from m_clients.
-    const QSet<TSpyProxyClient*> clients = m_clients;
-    for (TSpyProxyClient* client : clients) {
+    const QSet<ProxyConnection*> clients = m_clients;
+    for (ProxyConnection* client : clients) {
         if (m_clients.contains(client))
             client->tick(step);
     }
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,10 +1,10 @@
-#include "enforcer/inetfilter/HttpResponseFramer.h"
+#include "enforcer/proxy/HttpResponseFramer.h"
 
 #include <http_parser.h>
 
 #include <cstring>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -92,4 +92,4 @@ const http_parser_settings& HttpResponseFramer::settings()
     return table;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

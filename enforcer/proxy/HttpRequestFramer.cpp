@@ -1,11 +1,11 @@
-#include "enforcer/inetfilter/HttpRequestFramer.h"
+#include "enforcer/proxy/HttpRequestFramer.h"
 
 #include <http_parser.h>
 
 #include <climits>
 #include <cstring>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -281,4 +281,4 @@ const http_parser_settings& HttpRequestFramer::settings()
     return table;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

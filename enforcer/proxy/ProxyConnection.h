@@ -1,18 +1,18 @@
 #pragma once
 
-#include "enforcer/inetfilter/HttpRequestFramer.h"
-#include "enforcer/inetfilter/HttpResponseFramer.h"
-#include "enforcer/inetfilter/ProxyListener.h"
+#include "enforcer/proxy/HttpRequestFramer.h"
+#include "enforcer/proxy/HttpResponseFramer.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QObject>
 
 class QTcpSocket;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // What every connection of one listener shares; owned by the listener, which
 // outlives its connections.
-struct ProxyClientSettings {
+struct ProxyConnectionSettings {
     ProxyKind kind = ProxyKind::PlainHttp;
     NextHop nextHop;
     QByteArray nextHopAuthorization;  // the whole "Proxy-Authorization: ..." line, or empty
@@ -37,12 +37,12 @@ struct ProxyClientSettings {
 // Faults end in a fixed answer (ProxyAnswers) when nothing of an answer was
 // sent yet, else in closing the connection. The connection emits finished()
 // once, when it is over; the listener then deletes it later. Main thread only.
-class TSpyProxyClient final : public QObject, public ProxyClient {
+class ProxyConnection final : public QObject, public ProxyClient {
     Q_OBJECT
 public:
     // Takes ownership of the accepted socket.
-    TSpyProxyClient(QTcpSocket* socket, const ProxyClientSettings& settings, QObject* parent);
-    ~TSpyProxyClient() override;
+    ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings, QObject* parent);
+    ~ProxyConnection() override;
 
     QString host() const override;
 
@@ -53,7 +53,7 @@ public:
     void tick(int elapsedMs);
 
 signals:
-    void finished(keldrin::TSpyProxyClient* client);
+    void finished(keldrin::enforcer::ProxyConnection* client);
 
 private:
     enum class State {
@@ -93,7 +93,7 @@ private:
     void finish();
     void timeOut();
 
-    const ProxyClientSettings& m_settings;
+    const ProxyConnectionSettings& m_settings;
     QTcpSocket* m_client;
     QTcpSocket* m_upstream = nullptr;
     State m_state = State::Header;
@@ -119,4 +119,4 @@ private:
     int m_headerMs = 0;  // since the current header (or the connection) began
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,5 +1,5 @@
-#include "enforcer/inetfilter/HttpProxyListener.h"
-#include "enforcer/inetfilter/ProxyAnswers.h"
+#include "enforcer/proxy/HttpProxyListener.h"
+#include "enforcer/proxy/ProxyAnswers.h"
 
 #include "ProxyTestPeers.h"
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace keldrin::test {
+namespace keldrin::enforcer::test {
 namespace {
 
 class ProxyListenerTest : public ::testing::Test {
@@ -414,4 +414,4 @@ TEST_F(ProxyListenerTest, ListensOnTheLoopbackAddressOnly)
 }
 
 }  // namespace
-}  // namespace keldrin::test
+}  // namespace keldrin::enforcer::test
