@@ -21,8 +21,8 @@ QHash<quint16, int>& ownPorts()
 
 HttpProxyListener::HttpProxyListener(QObject* parent) : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &HttpProxyListener::acceptConnections);
-    connect(&m_sweepTimer, &QTimer::timeout, this, &HttpProxyListener::sweep);
+    connect(&server_, &QTcpServer::newConnection, this, &HttpProxyListener::acceptConnections);
+    connect(&sweepTimer_, &QTimer::timeout, this, &HttpProxyListener::sweep);
 }
 
 HttpProxyListener::~HttpProxyListener() { close(); }
@@ -33,7 +33,7 @@ bool HttpProxyListener::setKind(ProxyKind kind)
 {
     if (isListening())
         return false;
-    m_kind = kind;
+    kind_ = kind;
     return true;
 }
 
@@ -41,20 +41,20 @@ bool HttpProxyListener::setPort(quint16 port)
 {
     if (isListening())
         return false;
-    m_port = port;
+    port_ = port;
     return true;
 }
 
-void HttpProxyListener::setNextHop(const NextHop& nextHop) { m_nextHop = nextHop; }
+void HttpProxyListener::setNextHop(const NextHop& nextHop) { nextHop_ = nextHop; }
 
-void HttpProxyListener::setEvents(ProxyListenerEvents* events) { m_settings.events = events; }
+void HttpProxyListener::setEvents(ProxyListenerEvents* events) { settings_.events = events; }
 
 bool HttpProxyListener::setTimeouts(int headerMs, int idleMs)
 {
     if (isListening() || headerMs <= 0 || idleMs <= 0)
         return false;
-    m_headerTimeoutMs = headerMs;
-    m_idleTimeoutMs = idleMs;
+    headerTimeoutMs_ = headerMs;
+    idleTimeoutMs_ = idleMs;
     return true;
 }
 
@@ -62,34 +62,34 @@ QString HttpProxyListener::open()
 {
     if (isListening())
         return {};
-    if (!m_server.listen(QHostAddress(QHostAddress::LocalHost), m_port))
-        return m_server.errorString();
-    m_settings.kind = m_kind;
-    m_settings.nextHop = m_nextHop;
-    m_settings.nextHopAuthorization.clear();
-    if (!m_nextHop.username.isEmpty()) {
-        const QByteArray credentials = (m_nextHop.username + QLatin1Char(':') + m_nextHop.password).toUtf8();
-        m_settings.nextHopAuthorization =
+    if (!server_.listen(QHostAddress(QHostAddress::LocalHost), port_))
+        return server_.errorString();
+    settings_.kind = kind_;
+    settings_.nextHop = nextHop_;
+    settings_.nextHopAuthorization.clear();
+    if (!nextHop_.username.isEmpty()) {
+        const QByteArray credentials = (nextHop_.username + QLatin1Char(':') + nextHop_.password).toUtf8();
+        settings_.nextHopAuthorization =
             "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
     }
-    m_settings.headerTimeoutMs = m_headerTimeoutMs;
-    m_settings.idleTimeoutMs = m_idleTimeoutMs;
+    settings_.headerTimeoutMs = headerTimeoutMs_;
+    settings_.idleTimeoutMs = idleTimeoutMs_;
     // The sweep's step bounds how late a time limit is noticed.
-    m_sweepTimer.start(std::clamp(std::min(m_headerTimeoutMs, m_idleTimeoutMs) / 4, 10, 1000));
-    ++ownPorts()[m_server.serverPort()];
+    sweepTimer_.start(std::clamp(std::min(headerTimeoutMs_, idleTimeoutMs_) / 4, 10, 1000));
+    ++ownPorts()[server_.serverPort()];
     return {};
 }
 
 void HttpProxyListener::close()
 {
-    if (m_server.isListening()) {
-        const quint16 port = m_server.serverPort();
+    if (server_.isListening()) {
+        const quint16 port = server_.serverPort();
         if (--ownPorts()[port] <= 0)
             ownPorts().remove(port);
-        m_server.close();
+        server_.close();
     }
-    m_sweepTimer.stop();
-    const QSet<ProxyConnection*> clients = std::exchange(m_clients, {});
+    sweepTimer_.stop();
+    const QSet<ProxyConnection*> clients = std::exchange(clients_, {});
     for (ProxyConnection* client : clients) {
         disconnect(client, nullptr, this, nullptr);
         client->drop();
@@ -97,25 +97,25 @@ void HttpProxyListener::close()
     }
 }
 
-bool HttpProxyListener::isListening() const { return m_server.isListening(); }
+bool HttpProxyListener::isListening() const { return server_.isListening(); }
 
 quint16 HttpProxyListener::port() const
 {
-    return m_server.isListening() ? m_server.serverPort() : m_port;
+    return server_.isListening() ? server_.serverPort() : port_;
 }
 
 void HttpProxyListener::acceptConnections()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
         if (!socket->peerAddress().isLoopback()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        auto* client = new ProxyConnection(socket, m_settings, this);
-        m_clients.insert(client);
+        auto* client = new ProxyConnection(socket, settings_, this);
+        clients_.insert(client);
         connect(client, &ProxyConnection::finished, this, [this](ProxyConnection* done) {
-            if (m_clients.remove(done))
+            if (clients_.remove(done))
                 done->deleteLater();
         });
     }
@@ -123,11 +123,11 @@ void HttpProxyListener::acceptConnections()
 
 void HttpProxyListener::sweep()
 {
-    const int step = m_sweepTimer.interval();
-    // tick() may finish a client, which removes it from m_clients.
-    const QSet<ProxyConnection*> clients = m_clients;
+    const int step = sweepTimer_.interval();
+    // tick() may finish a client, which removes it from clients_.
+    const QSet<ProxyConnection*> clients = clients_;
     for (ProxyConnection* client : clients) {
-        if (m_clients.contains(client))
+        if (clients_.contains(client))
             client->tick(step);
     }
 }

@@ -37,7 +37,7 @@ public:
     // while listening or when a value is not above 0.
     bool setTimeouts(int headerMs, int idleMs);
     // Number of open client connections.
-    int clientCount() const { return static_cast<int>(m_clients.size()); }
+    int clientCount() const { return static_cast<int>(clients_.size()); }
 
     // Whether a listener of this process is listening on the port.
     static bool isOwnPort(quint16 port);
@@ -46,15 +46,15 @@ private:
     void acceptConnections();
     void sweep();
 
-    QTcpServer m_server;
-    QTimer m_sweepTimer;
-    ProxyKind m_kind = ProxyKind::PlainHttp;
-    quint16 m_port = 0;
-    NextHop m_nextHop;
-    int m_headerTimeoutMs = 30000;
-    int m_idleTimeoutMs = 60000;
-    ProxyConnectionSettings m_settings;  // what the open connections use
-    QSet<ProxyConnection*> m_clients;
+    QTcpServer server_;
+    QTimer sweepTimer_;
+    ProxyKind kind_ = ProxyKind::PlainHttp;
+    quint16 port_ = 0;
+    NextHop nextHop_;
+    int headerTimeoutMs_ = 30000;
+    int idleTimeoutMs_ = 60000;
+    ProxyConnectionSettings settings_;  // what the open connections use
+    QSet<ProxyConnection*> clients_;
 };
 
 }  // namespace keldrin::enforcer

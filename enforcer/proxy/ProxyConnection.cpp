@@ -112,46 +112,46 @@ bool namedByConnection(QByteArrayView name, const std::vector<HttpRequestFramer:
 
 ProxyConnection::ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings,
                                  QObject* parent)
-    : QObject(parent), m_settings(settings), m_client(socket)
+    : QObject(parent), settings_(settings), client_(socket)
 {
-    m_client->setParent(this);
-    m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_client->setReadBufferSize(readBufferSize);
-    connect(m_client, &QTcpSocket::readyRead, this, &ProxyConnection::onClientReadyRead);
-    connect(m_client, &QTcpSocket::bytesWritten, this, &ProxyConnection::onClientBytesWritten);
-    connect(m_client, &QTcpSocket::disconnected, this, &ProxyConnection::finish);
-    connect(m_client, &QTcpSocket::errorOccurred, this, &ProxyConnection::finish);
+    client_->setParent(this);
+    client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    client_->setReadBufferSize(readBufferSize);
+    connect(client_, &QTcpSocket::readyRead, this, &ProxyConnection::onClientReadyRead);
+    connect(client_, &QTcpSocket::bytesWritten, this, &ProxyConnection::onClientBytesWritten);
+    connect(client_, &QTcpSocket::disconnected, this, &ProxyConnection::finish);
+    connect(client_, &QTcpSocket::errorOccurred, this, &ProxyConnection::finish);
 }
 
 ProxyConnection::~ProxyConnection() = default;
 
-QString ProxyConnection::host() const { return m_host; }
+QString ProxyConnection::host() const { return host_; }
 
 void ProxyConnection::drop() { finish(); }
 
 void ProxyConnection::tick(int elapsedMs)
 {
-    if (m_state == State::Dead)
+    if (state_ == State::Dead)
         return;
-    m_idleMs += elapsedMs;
-    if (m_state == State::Header && (m_exchanges == 0 || m_request.inHeader())) {
+    idleMs_ += elapsedMs;
+    if (state_ == State::Header && (exchanges_ == 0 || request_.inHeader())) {
         // The header timeout runs from the connection's start or the request's first byte.
-        m_headerMs += elapsedMs;
-        if (m_headerMs >= m_settings.headerTimeoutMs)
+        headerMs_ += elapsedMs;
+        if (headerMs_ >= settings_.headerTimeoutMs)
             timeOut();
         return;
     }
-    m_headerMs = 0;
-    if (m_idleMs >= m_settings.idleTimeoutMs)
+    headerMs_ = 0;
+    if (idleMs_ >= settings_.idleTimeoutMs)
         timeOut();
 }
 
 void ProxyConnection::timeOut()
 {
-    if (m_state == State::Exchange && m_responseSent == 0) {
+    if (state_ == State::Exchange && responseSent_ == 0) {
         dropUpstream();
         answerAndClose(ProxyAnswers::httpBadGateway());
-    } else if (m_state == State::Connecting) {
+    } else if (state_ == State::Connecting) {
         dropUpstream();
         answerAndClose(ProxyAnswers::tunnelBadGateway());
     } else {
@@ -161,21 +161,21 @@ void ProxyConnection::timeOut()
 
 void ProxyConnection::onClientReadyRead()
 {
-    switch (m_state) {
+    switch (state_) {
     case State::Dead:
     case State::Connecting:  // tunnel bytes wait in the socket until it is connected
         return;
     case State::Closing:
-        m_client->readAll();  // read and discard, so the close sends no reset
+        client_->readAll();  // read and discard, so the close sends no reset
         return;
     case State::Relaying:
         if (upstreamQueued() > highWater)
             return;
-        m_idleMs = 0;
-        sendUpstream(m_client->readAll());
+        idleMs_ = 0;
+        sendUpstream(client_->readAll());
         return;
     case State::Exchange:
-        if (m_requestDone)
+        if (requestDone_)
             return;  // a further request waits until this answer is complete
         if (upstreamQueued() > highWater)
             return;
@@ -183,44 +183,44 @@ void ProxyConnection::onClientReadyRead()
     case State::Header:
         break;
     }
-    QByteArray chunk = m_client->readAll();
+    QByteArray chunk = client_->readAll();
     if (chunk.isEmpty())
         return;
-    m_idleMs = 0;
-    if (m_settings.kind == ProxyKind::PlainHttp && m_settings.events) {
-        m_settings.events->clientDataAvailable(*this, chunk);
-        if (m_state == State::Dead)
+    idleMs_ = 0;
+    if (settings_.kind == ProxyKind::PlainHttp && settings_.events) {
+        settings_.events->clientDataAvailable(*this, chunk);
+        if (state_ == State::Dead)
             return;
     }
-    if (m_inPos == m_in.size() && m_fwdPos == m_in.size() && !m_request.inHeader()) {
-        m_in = std::move(chunk);
-        m_inPos = m_fwdPos = 0;
+    if (inPos_ == in_.size() && fwdPos_ == in_.size() && !request_.inHeader()) {
+        in_ = std::move(chunk);
+        inPos_ = fwdPos_ = 0;
     } else {
-        m_in.append(chunk);
+        in_.append(chunk);
     }
     processInput();
     // A socket's chunk is 16 KiB whatever it holds; an idle kept-alive
     // connection must not keep it.
-    if (m_inPos == m_in.size() && m_fwdPos == m_in.size() && !m_request.inHeader()) {
-        m_in = QByteArray();
-        m_inPos = m_fwdPos = 0;
+    if (inPos_ == in_.size() && fwdPos_ == in_.size() && !request_.inHeader()) {
+        in_ = QByteArray();
+        inPos_ = fwdPos_ = 0;
     }
 }
 
 void ProxyConnection::processInput()
 {
     for (;;) {
-        if (m_state == State::Header) {
-            if (!m_request.inHeader() && m_inPos > 0) {
-                m_in.remove(0, m_inPos);
-                m_inPos = m_fwdPos = 0;
+        if (state_ == State::Header) {
+            if (!request_.inHeader() && inPos_ > 0) {
+                in_.remove(0, inPos_);
+                inPos_ = fwdPos_ = 0;
             }
-            const auto result = m_request.feed(m_in.constData(), m_in.size(), m_inPos);
+            const auto result = request_.feed(in_.constData(), in_.size(), inPos_);
             if (result == HttpRequestFramer::Result::NeedMore)
                 return;
             if (result != HttpRequestFramer::Result::HeaderComplete) {
                 const bool tunnel =
-                    m_settings.kind == ProxyKind::Tunnel || m_request.isConnect();
+                    settings_.kind == ProxyKind::Tunnel || request_.isConnect();
                 answerAndClose(tunnel ? ProxyAnswers::tunnelBadRequest()
                                       : ProxyAnswers::httpBadRequest());
                 return;
@@ -229,12 +229,12 @@ void ProxyConnection::processInput()
                 return;
             continue;
         }
-        if (m_state != State::Exchange || m_requestDone)
+        if (state_ != State::Exchange || requestDone_)
             return;
-        const auto result = m_request.feed(m_in.constData(), m_in.size(), m_inPos);
+        const auto result = request_.feed(in_.constData(), in_.size(), inPos_);
         if (result == HttpRequestFramer::Result::Error) {
             // A broken body: the server must not see the rest of it.
-            if (m_responseSent == 0) {
+            if (responseSent_ == 0) {
                 dropUpstream();
                 answerAndClose(ProxyAnswers::httpBadRequest());
             } else {
@@ -242,11 +242,11 @@ void ProxyConnection::processInput()
             }
             return;
         }
-        forwardBody(m_inPos);
+        forwardBody(inPos_);
         if (result == HttpRequestFramer::Result::NeedMore)
             return;
-        m_requestDone = true;
-        if (m_responseDone)
+        requestDone_ = true;
+        if (responseDone_)
             completeExchange();
         return;
     }
@@ -254,24 +254,24 @@ void ProxyConnection::processInput()
 
 void ProxyConnection::forwardBody(qsizetype upTo)
 {
-    if (upTo > m_fwdPos && m_upstream) {
-        sendUpstream(m_in.constData() + m_fwdPos, upTo - m_fwdPos);
+    if (upTo > fwdPos_ && upstream_) {
+        sendUpstream(in_.constData() + fwdPos_, upTo - fwdPos_);
     }
-    m_fwdPos = qMax(m_fwdPos, upTo);
+    fwdPos_ = qMax(fwdPos_, upTo);
 }
 
 bool ProxyConnection::startRequest()
 {
-    return m_settings.kind == ProxyKind::Tunnel ? startTunnel() : startPlainRequest();
+    return settings_.kind == ProxyKind::Tunnel ? startTunnel() : startPlainRequest();
 }
 
 bool ProxyConnection::startPlainRequest()
 {
-    if (m_request.isConnect()) {
+    if (request_.isConnect()) {
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
-    const QByteArrayView url = m_request.url();
+    const QByteArrayView url = request_.url();
     http_parser_url u;
     http_parser_url_init(&u);
     if (http_parser_parse_url(url.data(), static_cast<size_t>(url.size()), 0, &u) != 0 ||
@@ -292,29 +292,29 @@ bool ProxyConnection::startPlainRequest()
                             : u.field_data[UF_PATH].off + u.field_data[UF_PATH].len;
         target = url.sliced(start, end - start);
     }
-    m_host = QString::fromLatin1(hostBytes);
-    if (reachesLoopback(m_host) && HttpProxyListener::isOwnPort(port)) {
+    host_ = QString::fromLatin1(hostBytes);
+    if (reachesLoopback(host_) && HttpProxyListener::isOwnPort(port)) {
         answerAndClose(ProxyAnswers::httpLoop());
         return false;
     }
 
     ClientHeader header;
     header.url = QString::fromLatin1(url);
-    header.header = m_request.header();
+    header.header = request_.header();
     header.proto = QStringLiteral("http");
     const QByteArrayView userInfo = urlPart(url, u, UF_USERINFO);
     const qsizetype colon = userInfo.indexOf(':');
     header.user = QString::fromLatin1(colon < 0 ? userInfo : userInfo.first(colon));
     header.pass = colon < 0 ? QString() : QString::fromLatin1(userInfo.sliced(colon + 1));
-    header.host = m_host;
+    header.host = host_;
     header.port = QString::number(port);
     header.path = target.isEmpty() ? QStringLiteral("/")
                   : target.front() == '?' ? QLatin1Char('/') + QString::fromLatin1(target)
                                           : QString::fromLatin1(target);
-    header.hdrHost = QString::fromLatin1(m_request.hostField());
-    if (m_settings.events) {
-        m_settings.events->clientHeaderAvailable(*this, header);
-        if (m_state == State::Dead)
+    header.hdrHost = QString::fromLatin1(request_.hostField());
+    if (settings_.events) {
+        settings_.events->clientHeaderAvailable(*this, header);
+        if (state_ == State::Dead)
             return false;
     }
     if (!header.returnContent.isEmpty()) {
@@ -332,69 +332,69 @@ bool ProxyConnection::startPlainRequest()
     if (port != 80)
         hostPort.append(':').append(QByteArray::number(port));
 
-    const bool viaNextHop = !m_settings.nextHop.address.isEmpty() && !header.ignoreNextHopProxy;
-    m_out.truncate(0);
-    m_out.append(m_request.method()).append(' ');
+    const bool viaNextHop = !settings_.nextHop.address.isEmpty() && !header.ignoreNextHopProxy;
+    out_.truncate(0);
+    out_.append(request_.method()).append(' ');
     if (viaNextHop)
-        m_out.append(url);
+        out_.append(url);
     else if (target.isEmpty())
-        m_out.append('/');
+        out_.append('/');
     else {
         if (target.front() == '?')
-            m_out.append('/');
-        m_out.append(target);
+            out_.append('/');
+        out_.append(target);
     }
-    m_out.append(m_request.versionMinor() == 0 ? " HTTP/1.0\r\nHost: " : " HTTP/1.1\r\nHost: ");
-    m_out.append(hostPort).append("\r\n");
-    const auto& fields = m_request.fields();
+    out_.append(request_.versionMinor() == 0 ? " HTTP/1.0\r\nHost: " : " HTTP/1.1\r\nHost: ");
+    out_.append(hostPort).append("\r\n");
+    const auto& fields = request_.fields();
     for (const auto& field : fields) {
         if (isHopByHop(field.name) || namedByConnection(field.name, fields))
             continue;
         if (equalsNoCase(field.name, "transfer-encoding")) {
-            m_out.append("Transfer-Encoding: chunked\r\n");
+            out_.append("Transfer-Encoding: chunked\r\n");
             continue;
         }
-        m_out.append(field.name).append(": ").append(field.value).append("\r\n");
+        out_.append(field.name).append(": ").append(field.value).append("\r\n");
     }
     if (viaNextHop)
-        m_out.append(m_settings.nextHopAuthorization);
-    if (!m_request.keepAlive())
-        m_out.append("Connection: close\r\n");
-    else if (m_request.versionMinor() == 0)
-        m_out.append("Connection: keep-alive\r\n");
-    m_out.append("\r\n");
+        out_.append(settings_.nextHopAuthorization);
+    if (!request_.keepAlive())
+        out_.append("Connection: close\r\n");
+    else if (request_.versionMinor() == 0)
+        out_.append("Connection: keep-alive\r\n");
+    out_.append("\r\n");
 
-    m_state = State::Exchange;
-    m_idleMs = 0;
-    m_requestDone = m_responseDone = false;
-    m_responseSent = 0;
-    m_response.reset(m_request.isHead());
-    m_fwdPos = m_request.headerEnd();
+    state_ = State::Exchange;
+    idleMs_ = 0;
+    requestDone_ = responseDone_ = false;
+    responseSent_ = 0;
+    response_.reset(request_.isHead());
+    fwdPos_ = request_.headerEnd();
 
-    const QString targetHost = viaNextHop ? m_settings.nextHop.address : m_host;
-    const quint16 targetPort = viaNextHop ? m_settings.nextHop.port : port;
-    if (m_upstream && m_upstreamReusable && m_upstreamPort == targetPort &&
-        m_upstreamHost == targetHost && m_upstream->state() == QAbstractSocket::ConnectedState) {
-        m_upstreamReused = true;
-        m_upstreamReusable = false;
-        sendUpstream(m_out);
+    const QString targetHost = viaNextHop ? settings_.nextHop.address : host_;
+    const quint16 targetPort = viaNextHop ? settings_.nextHop.port : port;
+    if (upstream_ && upstreamReusable_ && upstreamPort_ == targetPort &&
+        upstreamHost_ == targetHost && upstream_->state() == QAbstractSocket::ConnectedState) {
+        upstreamReused_ = true;
+        upstreamReusable_ = false;
+        sendUpstream(out_);
     } else {
         dropUpstream();
-        m_upstreamReused = false;
+        upstreamReused_ = false;
         connectUpstream(targetHost, targetPort);
-        if (m_upstream)
-            sendUpstream(m_out);
+        if (upstream_)
+            sendUpstream(out_);
     }
-    return m_state == State::Exchange;
+    return state_ == State::Exchange;
 }
 
 bool ProxyConnection::startTunnel()
 {
-    if (!m_request.isConnect()) {
+    if (!request_.isConnect()) {
         answerAndClose(ProxyAnswers::httpClosed());
         return false;
     }
-    const QByteArrayView url = m_request.url();
+    const QByteArrayView url = request_.url();
     http_parser_url u;
     http_parser_url_init(&u);
     if (http_parser_parse_url(url.data(), static_cast<size_t>(url.size()), 1, &u) != 0 ||
@@ -402,15 +402,15 @@ bool ProxyConnection::startTunnel()
         answerAndClose(ProxyAnswers::tunnelBadRequest());
         return false;
     }
-    m_host = QString::fromLatin1(urlPart(url, u, UF_HOST));
-    if (reachesLoopback(m_host) && HttpProxyListener::isOwnPort(u.port)) {
+    host_ = QString::fromLatin1(urlPart(url, u, UF_HOST));
+    if (reachesLoopback(host_) && HttpProxyListener::isOwnPort(u.port)) {
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
-    m_state = State::Connecting;
-    m_idleMs = 0;
-    m_inPos = m_fwdPos = m_request.headerEnd();
-    connectUpstream(m_host, u.port);
+    state_ = State::Connecting;
+    idleMs_ = 0;
+    inPos_ = fwdPos_ = request_.headerEnd();
+    connectUpstream(host_, u.port);
     return false;
 }
 
@@ -419,92 +419,92 @@ void ProxyConnection::connectUpstream(const QString& host, quint16 port)
     auto* socket = new QTcpSocket(this);
     socket->setReadBufferSize(readBufferSize);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
-        if (socket == m_upstream)
+        if (socket == upstream_)
             onUpstreamConnected();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (socket == m_upstream)
+        if (socket == upstream_)
             onUpstreamReadyRead();
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-        if (socket == m_upstream)
+        if (socket == upstream_)
             onUpstreamBytesWritten();
     });
     const auto gone = [this, socket] {
-        if (socket == m_upstream)
+        if (socket == upstream_)
             onUpstreamGone();
     };
     connect(socket, &QTcpSocket::disconnected, this, gone);
     connect(socket, &QTcpSocket::errorOccurred, this, gone);
-    m_upstream = socket;
-    m_upstreamHost = host;
-    m_upstreamPort = port;
-    m_upstreamReusable = false;
+    upstream_ = socket;
+    upstreamHost_ = host;
+    upstreamPort_ = port;
+    upstreamReusable_ = false;
     // May report a failure at once (onUpstreamGone), which can drop the socket.
     socket->connectToHost(host, port);
 }
 
 void ProxyConnection::onUpstreamConnected()
 {
-    m_idleMs = 0;
-    if (isOwnEndpoint(m_upstream->peerAddress(), m_upstream->peerPort())) {
+    idleMs_ = 0;
+    if (isOwnEndpoint(upstream_->peerAddress(), upstream_->peerPort())) {
         // A name that leads back to one of our own listeners: a request loop.
         dropUpstream();
-        answerAndClose(m_state == State::Connecting ? ProxyAnswers::tunnelClosed()
+        answerAndClose(state_ == State::Connecting ? ProxyAnswers::tunnelClosed()
                                                     : ProxyAnswers::httpLoop());
         return;
     }
-    m_upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (!m_upstreamPending.isEmpty()) {
-        send(m_upstream, std::exchange(m_upstreamPending, QByteArray()));
-        if (m_upstream)
+    upstream_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!upstreamPending_.isEmpty()) {
+        send(upstream_, std::exchange(upstreamPending_, QByteArray()));
+        if (upstream_)
             onUpstreamBytesWritten();  // a browser paused by the held bytes reads on
     }
-    if (m_state != State::Connecting || !m_upstream)
+    if (state_ != State::Connecting || !upstream_)
         return;
-    send(m_client, ProxyAnswers::tunnelEstablished());
-    if (m_state == State::Dead)
+    send(client_, ProxyAnswers::tunnelEstablished());
+    if (state_ == State::Dead)
         return;  // the browser was gone: writing to it ended the connection
-    m_state = State::Relaying;
-    if (m_inPos < m_in.size()) {
-        sendUpstream(m_in.constData() + m_inPos, m_in.size() - m_inPos);
+    state_ = State::Relaying;
+    if (inPos_ < in_.size()) {
+        sendUpstream(in_.constData() + inPos_, in_.size() - inPos_);
     }
-    m_in.clear();
-    m_inPos = m_fwdPos = 0;
-    if (m_client->bytesAvailable() > 0)
+    in_.clear();
+    inPos_ = fwdPos_ = 0;
+    if (client_->bytesAvailable() > 0)
         onClientReadyRead();
 }
 
 void ProxyConnection::onUpstreamReadyRead()
 {
-    if (m_state == State::Relaying) {
-        if (m_client->bytesToWrite() > highWater)
+    if (state_ == State::Relaying) {
+        if (client_->bytesToWrite() > highWater)
             return;
-        m_idleMs = 0;
-        send(m_client, m_upstream->readAll());
+        idleMs_ = 0;
+        send(client_, upstream_->readAll());
         return;
     }
-    if (m_state != State::Exchange || m_responseDone) {
+    if (state_ != State::Exchange || responseDone_) {
         // Bytes from a server that has no request to answer: not to be trusted again.
         dropUpstream();
         return;
     }
-    if (m_client->bytesToWrite() > highWater)
+    if (client_->bytesToWrite() > highWater)
         return;
-    const QByteArray chunk = m_upstream->readAll();
+    const QByteArray chunk = upstream_->readAll();
     if (chunk.isEmpty())
         return;
-    m_idleMs = 0;
+    idleMs_ = 0;
     relayResponse(chunk);
 }
 
 void ProxyConnection::relayResponse(const QByteArray& chunk)
 {
     qsizetype pos = 0;
-    const auto result = m_response.feed(chunk.constData(), chunk.size(), pos);
+    const auto result = response_.feed(chunk.constData(), chunk.size(), pos);
     if (result == HttpResponseFramer::Result::Error) {
         dropUpstream();
-        if (m_responseSent == 0)
+        if (responseSent_ == 0)
             answerAndClose(ProxyAnswers::httpBadGateway());
         else
             finish();
@@ -512,21 +512,21 @@ void ProxyConnection::relayResponse(const QByteArray& chunk)
     }
     const bool complete = result == HttpResponseFramer::Result::MessageComplete;
     const QByteArray part = complete && pos < chunk.size() ? chunk.first(pos) : chunk;
-    if (m_settings.kind == ProxyKind::PlainHttp && m_settings.events && !part.isEmpty()) {
-        m_settings.events->remoteDataAvailable(*this, part);
-        if (m_state == State::Dead)
+    if (settings_.kind == ProxyKind::PlainHttp && settings_.events && !part.isEmpty()) {
+        settings_.events->remoteDataAvailable(*this, part);
+        if (state_ == State::Dead)
             return;
     }
-    send(m_client, part);
-    if (m_state == State::Dead)
+    send(client_, part);
+    if (state_ == State::Dead)
         return;  // the browser was gone: writing to it ended the connection
-    m_responseSent += part.size();
+    responseSent_ += part.size();
     if (!complete)
         return;
-    m_responseDone = true;
+    responseDone_ = true;
     // Bytes beyond the answer mean the server cannot be trusted with another request.
-    m_upstreamReusable = m_response.keepAlive() && pos == chunk.size();
-    if (m_requestDone)
+    upstreamReusable_ = response_.keepAlive() && pos == chunk.size();
+    if (requestDone_)
         completeExchange();
     else
         closeAfterFlush();  // answered before the request was complete: the connection ends
@@ -534,48 +534,48 @@ void ProxyConnection::relayResponse(const QByteArray& chunk)
 
 void ProxyConnection::completeExchange()
 {
-    ++m_exchanges;
-    if (!m_upstreamReusable)
+    ++exchanges_;
+    if (!upstreamReusable_)
         dropUpstream();
-    if (!m_request.keepAlive() || !m_response.keepAlive()) {
+    if (!request_.keepAlive() || !response_.keepAlive()) {
         closeAfterFlush();
         return;
     }
-    m_request.nextMessage();
-    m_state = State::Header;
-    m_idleMs = m_headerMs = 0;
+    request_.nextMessage();
+    state_ = State::Header;
+    idleMs_ = headerMs_ = 0;
     processInput();  // a request the browser sent ahead
-    if (m_state == State::Header && m_client->bytesAvailable() > 0)
+    if (state_ == State::Header && client_->bytesAvailable() > 0)
         onClientReadyRead();
 }
 
 void ProxyConnection::onUpstreamGone()
 {
-    QTcpSocket* const socket = m_upstream;
-    switch (m_state) {
+    QTcpSocket* const socket = upstream_;
+    switch (state_) {
     case State::Exchange:
-        if (m_responseDone) {
+        if (responseDone_) {
             dropUpstream();
             return;
         }
         if (socket->bytesAvailable() > 0) {
             relayResponse(socket->readAll());
-            if (m_upstream != socket || m_state != State::Exchange || m_responseDone)
+            if (upstream_ != socket || state_ != State::Exchange || responseDone_)
                 return;
         }
-        if (m_response.finishAtEnd()) {
+        if (response_.finishAtEnd()) {
             // The answer ran to the end of the connection: so does the browser's.
-            m_responseDone = true;
+            responseDone_ = true;
             closeAfterFlush();
             return;
         }
-        if (m_responseSent > 0) {
+        if (responseSent_ > 0) {
             closeAfterFlush();  // cut off mid-answer: the browser sees the early end
             return;
         }
         // Nothing of an answer came (any byte would have been sent on), and a
-        // request is sent again once at most (sending it again clears m_upstreamReused).
-        if (m_upstreamReused && m_requestDone && !m_request.hasBody()) {
+        // request is sent again once at most (sending it again clears upstreamReused_).
+        if (upstreamReused_ && requestDone_ && !request_.hasBody()) {
             sendRequestAgain();  // a kept server connection closed just as it was reused
             return;
         }
@@ -588,7 +588,7 @@ void ProxyConnection::onUpstreamGone()
         return;
     case State::Relaying:
         if (socket->bytesAvailable() > 0)
-            send(m_client, socket->readAll());
+            send(client_, socket->readAll());
         closeAfterFlush();
         return;
     case State::Header:
@@ -601,35 +601,35 @@ void ProxyConnection::onUpstreamGone()
 
 void ProxyConnection::sendRequestAgain()
 {
-    m_upstreamReused = false;
+    upstreamReused_ = false;
     dropUpstream();
-    m_response.reset(m_request.isHead());
-    connectUpstream(QString(m_upstreamHost), m_upstreamPort);
-    if (m_upstream)
-        sendUpstream(m_out);
+    response_.reset(request_.isHead());
+    connectUpstream(QString(upstreamHost_), upstreamPort_);
+    if (upstream_)
+        sendUpstream(out_);
 }
 
 void ProxyConnection::onClientBytesWritten()
 {
-    m_idleMs = 0;
-    if (m_upstream && m_upstream->bytesAvailable() > 0 && m_client->bytesToWrite() < lowWater &&
-        (m_state == State::Exchange || m_state == State::Relaying))
+    idleMs_ = 0;
+    if (upstream_ && upstream_->bytesAvailable() > 0 && client_->bytesToWrite() < lowWater &&
+        (state_ == State::Exchange || state_ == State::Relaying))
         onUpstreamReadyRead();
 }
 
 void ProxyConnection::onUpstreamBytesWritten()
 {
-    m_idleMs = 0;
-    if (m_client->bytesAvailable() > 0 && upstreamQueued() < lowWater)
+    idleMs_ = 0;
+    if (client_->bytesAvailable() > 0 && upstreamQueued() < lowWater)
         onClientReadyRead();
 }
 
 void ProxyConnection::sendUpstream(const char* data, qint64 size)
 {
-    if (m_upstream->state() == QAbstractSocket::ConnectedState)
-        send(m_upstream, data, size);
+    if (upstream_->state() == QAbstractSocket::ConnectedState)
+        send(upstream_, data, size);
     else
-        m_upstreamPending.append(data, size);
+        upstreamPending_.append(data, size);
 }
 
 void ProxyConnection::sendUpstream(const QByteArray& data)
@@ -639,17 +639,17 @@ void ProxyConnection::sendUpstream(const QByteArray& data)
 
 qint64 ProxyConnection::upstreamQueued() const
 {
-    return m_upstream ? m_upstream->bytesToWrite() + m_upstreamPending.size() : 0;
+    return upstream_ ? upstream_->bytesToWrite() + upstreamPending_.size() : 0;
 }
 
 void ProxyConnection::dropUpstream()
 {
-    if (!m_upstream)
+    if (!upstream_)
         return;
-    QTcpSocket* const socket = m_upstream;
-    m_upstream = nullptr;
-    m_upstreamReusable = false;
-    m_upstreamPending.clear();
+    QTcpSocket* const socket = upstream_;
+    upstream_ = nullptr;
+    upstreamReusable_ = false;
+    upstreamPending_.clear();
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();
@@ -657,29 +657,29 @@ void ProxyConnection::dropUpstream()
 
 void ProxyConnection::answerAndClose(const QByteArray& answer)
 {
-    send(m_client, answer);
+    send(client_, answer);
     closeAfterFlush();
 }
 
 void ProxyConnection::closeAfterFlush()
 {
-    if (m_state == State::Dead)
+    if (state_ == State::Dead)
         return;
-    m_state = State::Closing;
-    m_idleMs = 0;
+    state_ = State::Closing;
+    idleMs_ = 0;
     dropUpstream();
-    m_client->readAll();
-    m_client->disconnectFromHost();  // emits disconnected, now or once the answer is out
+    client_->readAll();
+    client_->disconnectFromHost();  // emits disconnected, now or once the answer is out
 }
 
 void ProxyConnection::finish()
 {
-    if (m_state == State::Dead)
+    if (state_ == State::Dead)
         return;
-    m_state = State::Dead;
+    state_ = State::Dead;
     dropUpstream();
-    disconnect(m_client, nullptr, this, nullptr);
-    m_client->abort();
+    disconnect(client_, nullptr, this, nullptr);
+    client_->abort();
     emit finished(this);
 }
 

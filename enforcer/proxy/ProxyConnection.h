@@ -82,7 +82,7 @@ private:
     void connectUpstream(const QString& host, quint16 port);
     void sendRequestAgain();
     // Bytes for the server: sent at once when it is connected, else held in
-    // m_upstreamPending and sent when it is.
+    // upstreamPending_ and sent when it is.
     void sendUpstream(const char* data, qint64 size);
     void sendUpstream(const QByteArray& data);
     // Bytes for the server not yet handed to the system.
@@ -93,30 +93,30 @@ private:
     void finish();
     void timeOut();
 
-    const ProxyConnectionSettings& m_settings;
-    QTcpSocket* m_client;
-    QTcpSocket* m_upstream = nullptr;
-    State m_state = State::Header;
+    const ProxyConnectionSettings& settings_;
+    QTcpSocket* client_;
+    QTcpSocket* upstream_ = nullptr;
+    State state_ = State::Header;
 
-    HttpRequestFramer m_request;
-    HttpResponseFramer m_response;
-    QByteArray m_in;          // bytes from the browser not yet handled
-    qsizetype m_inPos = 0;    // next byte of m_in to parse
-    qsizetype m_fwdPos = 0;   // next byte of m_in to forward as body
-    QByteArray m_out;         // the rewritten header of the current request
-    QByteArray m_upstreamPending;  // bytes for a server still being connected
+    HttpRequestFramer request_;
+    HttpResponseFramer response_;
+    QByteArray in_;          // bytes from the browser not yet handled
+    qsizetype inPos_ = 0;    // next byte of in_ to parse
+    qsizetype fwdPos_ = 0;   // next byte of in_ to forward as body
+    QByteArray out_;         // the rewritten header of the current request
+    QByteArray upstreamPending_;  // bytes for a server still being connected
 
-    QString m_host;           // host of the current request
-    QString m_upstreamHost;   // where m_upstream is connected
-    quint16 m_upstreamPort = 0;
-    bool m_upstreamReused = false;
-    bool m_upstreamReusable = false;
-    bool m_requestDone = false;
-    bool m_responseDone = false;
-    qint64 m_responseSent = 0;   // bytes of the current answer sent to the browser
-    int m_exchanges = 0;
-    int m_idleMs = 0;    // since a byte last moved
-    int m_headerMs = 0;  // since the current header (or the connection) began
+    QString host_;           // host of the current request
+    QString upstreamHost_;   // where upstream_ is connected
+    quint16 upstreamPort_ = 0;
+    bool upstreamReused_ = false;
+    bool upstreamReusable_ = false;
+    bool requestDone_ = false;
+    bool responseDone_ = false;
+    qint64 responseSent_ = 0;   // bytes of the current answer sent to the browser
+    int exchanges_ = 0;
+    int idleMs_ = 0;    // since a byte last moved
+    int headerMs_ = 0;  // since the current header (or the connection) began
 };
 
 }  // namespace keldrin::enforcer
