@@ -43,6 +43,7 @@ int main(int argc, char* argv[])
 {
     using namespace keldrin;
     using enforcer::HttpProxyListener;
+    using enforcer::ListeningPorts;
 
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
@@ -77,9 +78,11 @@ int main(int argc, char* argv[])
             box->show();
         }};
 
+    // Both listeners refuse requests to either's port; declared before the service, which owns them.
+    ListeningPorts listeningPorts;
     TKDN_SERV service(environment);
-    service.addSubsystem(std::make_unique<InternetFilter>(service, std::make_unique<HttpProxyListener>(),
-                                                          std::make_unique<HttpProxyListener>()));
+    service.addSubsystem(std::make_unique<InternetFilter>(service, std::make_unique<HttpProxyListener>(listeningPorts),
+                                                          std::make_unique<HttpProxyListener>(listeningPorts)));
     service.addSubsystem(std::make_unique<TimeControl>(service));
     service.FormCreate();
     TerminationSignals terminationSignals;

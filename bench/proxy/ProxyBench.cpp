@@ -125,9 +125,10 @@ int runFilter(QApplication& app)
                                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
                                     [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }};
     {
+        ListeningPorts listeningPorts;  // shared by the two listeners, as in kdnwatch
         TKDN_SERV serv(environment);
-        auto filter = std::make_unique<InternetFilter>(serv, std::make_unique<HttpProxyListener>(),
-                                                       std::make_unique<HttpProxyListener>());
+        auto filter = std::make_unique<InternetFilter>(serv, std::make_unique<HttpProxyListener>(listeningPorts),
+                                                       std::make_unique<HttpProxyListener>(listeningPorts));
         InternetFilter& internetFilter = *filter;
         serv.addSubsystem(std::move(filter));
         // Hook objects of its own, so a running enforcer's are left alone.
@@ -155,7 +156,8 @@ int runFilter(QApplication& app)
 int runPassThrough(QApplication& app, quint16 port)
 {
     CountingEvents events;
-    HttpProxyListener listener;
+    ListeningPorts listeningPorts;
+    HttpProxyListener listener(listeningPorts);
     listener.setPort(port);
     listener.setEvents(&events);
     if (const QString error = listener.open(); !error.isEmpty()) {

@@ -1,6 +1,5 @@
 #include "enforcer/proxy/HttpProxyListener.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -8,26 +7,14 @@
 
 namespace keldrin::enforcer {
 
-namespace {
-
-// Ports listened on by the listeners of this process, with their counts.
-QHash<quint16, int>& ownPorts()
-{
-    static QHash<quint16, int> ports;
-    return ports;
-}
-
-}  // namespace
-
-HttpProxyListener::HttpProxyListener(QObject* parent) : QObject(parent)
+HttpProxyListener::HttpProxyListener(ListeningPorts& listeningPorts, QObject* parent)
+    : QObject(parent), listeningPorts_(listeningPorts), settings_(listeningPorts)
 {
     connect(&server_, &QTcpServer::newConnection, this, &HttpProxyListener::acceptConnections);
     connect(&sweepTimer_, &QTimer::timeout, this, &HttpProxyListener::sweep);
 }
 
 HttpProxyListener::~HttpProxyListener() { close(); }
-
-bool HttpProxyListener::isOwnPort(quint16 port) { return ownPorts().contains(port); }
 
 bool HttpProxyListener::setKind(ProxyKind kind)
 {
@@ -76,16 +63,14 @@ QString HttpProxyListener::open()
     settings_.idleTimeoutMs = idleTimeoutMs_;
     // The sweep's step bounds how late a time limit is noticed.
     sweepTimer_.start(std::clamp(std::min(headerTimeoutMs_, idleTimeoutMs_) / 4, 10, 1000));
-    ++ownPorts()[server_.serverPort()];
+    listeningPorts_.add(server_.serverPort());
     return {};
 }
 
 void HttpProxyListener::close()
 {
     if (server_.isListening()) {
-        const quint16 port = server_.serverPort();
-        if (--ownPorts()[port] <= 0)
-            ownPorts().remove(port);
+        listeningPorts_.remove(server_.serverPort());
         server_.close();
     }
     sweepTimer_.stop();

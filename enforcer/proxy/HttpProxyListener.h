@@ -1,7 +1,8 @@
 #pragma once
 
-#include "enforcer/proxy/ProxyListener.h"
+#include "enforcer/proxy/ListeningPorts.h"
 #include "enforcer/proxy/ProxyConnection.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QObject>
 #include <QSet>
@@ -12,12 +13,14 @@ namespace keldrin::enforcer {
 
 // The proxy listener on Qt Network: listens on 127.0.0.1 only, serves loopback
 // clients only, and runs each connection as a ProxyConnection on the main
-// thread's event loop. Requests addressed to the port of any listener that is
-// open in this process are refused (no request loop).
+// thread's event loop. Requests addressed to any port of its ListeningPorts
+// are refused (no request loop).
 class HttpProxyListener final : public QObject, public ProxyListener {
     Q_OBJECT
 public:
-    explicit HttpProxyListener(QObject* parent = nullptr);
+    // listeningPorts: shared by the listeners of one proxy, not owned, outlives
+    // the listener; the bound port is added at open() and removed at close().
+    explicit HttpProxyListener(ListeningPorts& listeningPorts, QObject* parent = nullptr);
     ~HttpProxyListener() override;
 
     bool setKind(ProxyKind kind) override;
@@ -39,13 +42,11 @@ public:
     // Number of open client connections.
     int clientCount() const { return static_cast<int>(clients_.size()); }
 
-    // Whether a listener of this process is listening on the port.
-    static bool isOwnPort(quint16 port);
-
 private:
     void acceptConnections();
     void sweep();
 
+    ListeningPorts& listeningPorts_;
     QTcpServer server_;
     QTimer sweepTimer_;
     ProxyKind kind_ = ProxyKind::PlainHttp;

@@ -1,6 +1,5 @@
 #include "enforcer/proxy/ProxyConnection.h"
 
-#include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/proxy/ProxyAnswers.h"
 
 #include <QHostAddress>
@@ -72,9 +71,9 @@ bool reachesLoopback(const QString& host)
             address == QHostAddress(QHostAddress::AnyIPv6));
 }
 
-bool isOwnEndpoint(const QHostAddress& address, quint16 port)
+bool isOwnEndpoint(const QHostAddress& address, quint16 port, const ListeningPorts& listeningPorts)
 {
-    return address.isLoopback() && HttpProxyListener::isOwnPort(port);
+    return address.isLoopback() && listeningPorts.contains(port);
 }
 
 // Header lines that concern only one hop and are not passed on.
@@ -293,7 +292,7 @@ bool ProxyConnection::startPlainRequest()
         target = url.sliced(start, end - start);
     }
     host_ = QString::fromLatin1(hostBytes);
-    if (reachesLoopback(host_) && HttpProxyListener::isOwnPort(port)) {
+    if (reachesLoopback(host_) && settings_.listeningPorts.contains(port)) {
         answerAndClose(ProxyAnswers::httpLoop());
         return false;
     }
@@ -403,7 +402,7 @@ bool ProxyConnection::startTunnel()
         return false;
     }
     host_ = QString::fromLatin1(urlPart(url, u, UF_HOST));
-    if (reachesLoopback(host_) && HttpProxyListener::isOwnPort(u.port)) {
+    if (reachesLoopback(host_) && settings_.listeningPorts.contains(u.port)) {
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
@@ -447,7 +446,7 @@ void ProxyConnection::connectUpstream(const QString& host, quint16 port)
 void ProxyConnection::onUpstreamConnected()
 {
     idleMs_ = 0;
-    if (isOwnEndpoint(upstream_->peerAddress(), upstream_->peerPort())) {
+    if (isOwnEndpoint(upstream_->peerAddress(), upstream_->peerPort(), settings_.listeningPorts)) {
         // A name that leads back to one of our own listeners: a request loop.
         dropUpstream();
         answerAndClose(state_ == State::Connecting ? ProxyAnswers::tunnelClosed()

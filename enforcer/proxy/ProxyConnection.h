@@ -2,6 +2,7 @@
 
 #include "enforcer/proxy/HttpRequestFramer.h"
 #include "enforcer/proxy/HttpResponseFramer.h"
+#include "enforcer/proxy/ListeningPorts.h"
 #include "enforcer/proxy/ProxyListener.h"
 
 #include <QObject>
@@ -13,6 +14,9 @@ namespace keldrin::enforcer {
 // What every connection of one listener shares; owned by the listener, which
 // outlives its connections.
 struct ProxyConnectionSettings {
+    explicit ProxyConnectionSettings(const ListeningPorts& ports) : listeningPorts(ports) {}
+
+    const ListeningPorts& listeningPorts;  // the proxy's own ports: a request to one is a loop
     ProxyKind kind = ProxyKind::PlainHttp;
     NextHop nextHop;
     QByteArray nextHopAuthorization;  // the whole "Proxy-Authorization: ..." line, or empty
