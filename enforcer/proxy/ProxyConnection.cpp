@@ -1,11 +1,11 @@
 #include "enforcer/proxy/ProxyConnection.h"
 
 #include "enforcer/proxy/ProxyAnswers.h"
+#include "enforcer/proxy/RequestRewrite.h"
+#include "enforcer/proxy/RequestTarget.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
-
-#include <http_parser.h>
 
 #include <sys/socket.h>
 
@@ -47,18 +47,6 @@ void send(QTcpSocket* socket, const QByteArray& data)
     send(socket, data.constData(), data.size());
 }
 
-bool equalsNoCase(QByteArrayView a, const char* b)
-{
-    return qstrnicmp(a.data(), a.size(), b) == 0;
-}
-
-QByteArrayView urlPart(QByteArrayView url, const http_parser_url& u, int field)
-{
-    if (!(u.field_set & (1 << field)))
-        return {};
-    return url.sliced(u.field_data[field].off, u.field_data[field].len);
-}
-
 // Names by which a request reaches the listening address (127.0.0.1).
 bool reachesLoopback(const QString& host)
 {
@@ -76,35 +64,21 @@ bool isOwnEndpoint(const QHostAddress& address, quint16 port, const ListeningPor
     return address.isLoopback() && listeningPorts.contains(port);
 }
 
-// Header lines that concern only one hop and are not passed on.
-bool isHopByHop(QByteArrayView name)
+// The header event's parameters for a plain request to target, whose host is host.
+ClientHeader clientHeaderOf(const HttpRequestFramer& request, const RequestTarget& target, const QString& host)
 {
-    static const char* const names[] = {"host", "connection", "proxy-connection", "keep-alive",
-                                        "proxy-authorization", "te", "upgrade"};
-    for (const char* n : names) {
-        if (equalsNoCase(name, n))
-            return true;
-    }
-    return false;
-}
-
-// Whether a Connection or Proxy-Connection line names this header line.
-bool namedByConnection(QByteArrayView name, const std::vector<HttpRequestFramer::Field>& fields)
-{
-    for (const auto& field : fields) {
-        if (!equalsNoCase(field.name, "connection") && !equalsNoCase(field.name, "proxy-connection"))
-            continue;
-        QByteArrayView rest = field.value;
-        while (!rest.isEmpty()) {
-            const qsizetype comma = rest.indexOf(',');
-            QByteArrayView token = comma < 0 ? rest : rest.first(comma);
-            rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
-            token = token.trimmed();
-            if (qstrnicmp(name.data(), name.size(), token.data(), token.size()) == 0)
-                return true;
-        }
-    }
-    return false;
+    ClientHeader header;
+    header.url = QString::fromLatin1(request.url());
+    header.header = request.header();
+    header.proto = QStringLiteral("http");
+    const qsizetype colon = target.userInfo.indexOf(':');
+    header.user = QString::fromLatin1(colon < 0 ? target.userInfo : target.userInfo.first(colon));
+    header.pass = colon < 0 ? QString() : QString::fromLatin1(target.userInfo.sliced(colon + 1));
+    header.host = host;
+    header.port = QString::number(target.port);
+    header.path = QString::fromLatin1(target.originForm());
+    header.hdrHost = QString::fromLatin1(request.hostField());
+    return header;
 }
 
 }  // namespace
@@ -270,47 +244,18 @@ bool ProxyConnection::startPlainRequest()
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
-    const QByteArrayView url = request_.url();
-    http_parser_url u;
-    http_parser_url_init(&u);
-    if (http_parser_parse_url(url.data(), static_cast<size_t>(url.size()), 0, &u) != 0 ||
-        !equalsNoCase(urlPart(url, u, UF_SCHEMA), "http") || urlPart(url, u, UF_HOST).isEmpty() ||
-        ((u.field_set & (1 << UF_PORT)) && u.port == 0)) {
+    const std::optional<RequestTarget> target = RequestTarget::fromAbsoluteUrl(request_.url());
+    if (!target) {
         answerAndClose(ProxyAnswers::httpBadRequest());
         return false;
     }
-    const QByteArrayView hostBytes = urlPart(url, u, UF_HOST);
-    const quint16 port = (u.field_set & (1 << UF_PORT)) ? u.port : 80;
-    // Path and query, without the fragment.
-    QByteArrayView target;
-    if (u.field_set & ((1 << UF_PATH) | (1 << UF_QUERY))) {
-        const int start = (u.field_set & (1 << UF_PATH)) ? u.field_data[UF_PATH].off
-                                                         : u.field_data[UF_QUERY].off - 1;
-        const int end = (u.field_set & (1 << UF_QUERY))
-                            ? u.field_data[UF_QUERY].off + u.field_data[UF_QUERY].len
-                            : u.field_data[UF_PATH].off + u.field_data[UF_PATH].len;
-        target = url.sliced(start, end - start);
-    }
-    host_ = QString::fromLatin1(hostBytes);
-    if (reachesLoopback(host_) && settings_.listeningPorts.contains(port)) {
+    host_ = QString::fromLatin1(target->host);
+    if (reachesLoopback(host_) && settings_.listeningPorts.contains(target->port)) {
         answerAndClose(ProxyAnswers::httpLoop());
         return false;
     }
 
-    ClientHeader header;
-    header.url = QString::fromLatin1(url);
-    header.header = request_.header();
-    header.proto = QStringLiteral("http");
-    const QByteArrayView userInfo = urlPart(url, u, UF_USERINFO);
-    const qsizetype colon = userInfo.indexOf(':');
-    header.user = QString::fromLatin1(colon < 0 ? userInfo : userInfo.first(colon));
-    header.pass = colon < 0 ? QString() : QString::fromLatin1(userInfo.sliced(colon + 1));
-    header.host = host_;
-    header.port = QString::number(port);
-    header.path = target.isEmpty() ? QStringLiteral("/")
-                  : target.front() == '?' ? QLatin1Char('/') + QString::fromLatin1(target)
-                                          : QString::fromLatin1(target);
-    header.hdrHost = QString::fromLatin1(request_.hostField());
+    ClientHeader header = clientHeaderOf(request_, *target, host_);
     if (settings_.events) {
         settings_.events->clientHeaderAvailable(*this, header);
         if (state_ == State::Dead)
@@ -321,70 +266,35 @@ bool ProxyConnection::startPlainRequest()
         return false;
     }
 
-    // The Host line names the host actually connected to, whatever the browser sent.
-    QByteArray hostPort;
-    hostPort.reserve(hostBytes.size() + 8);
-    if (hostBytes.contains(':'))
-        hostPort.append('[').append(hostBytes).append(']');
-    else
-        hostPort.append(hostBytes);
-    if (port != 80)
-        hostPort.append(':').append(QByteArray::number(port));
-
     const bool viaNextHop = !settings_.nextHop.address.isEmpty() && !header.ignoreNextHopProxy;
-    out_.truncate(0);
-    out_.append(request_.method()).append(' ');
-    if (viaNextHop)
-        out_.append(url);
-    else if (target.isEmpty())
-        out_.append('/');
-    else {
-        if (target.front() == '?')
-            out_.append('/');
-        out_.append(target);
-    }
-    out_.append(request_.versionMinor() == 0 ? " HTTP/1.0\r\nHost: " : " HTTP/1.1\r\nHost: ");
-    out_.append(hostPort).append("\r\n");
-    const auto& fields = request_.fields();
-    for (const auto& field : fields) {
-        if (isHopByHop(field.name) || namedByConnection(field.name, fields))
-            continue;
-        if (equalsNoCase(field.name, "transfer-encoding")) {
-            out_.append("Transfer-Encoding: chunked\r\n");
-            continue;
-        }
-        out_.append(field.name).append(": ").append(field.value).append("\r\n");
-    }
-    if (viaNextHop)
-        out_.append(settings_.nextHopAuthorization);
-    if (!request_.keepAlive())
-        out_.append("Connection: close\r\n");
-    else if (request_.versionMinor() == 0)
-        out_.append("Connection: keep-alive\r\n");
-    out_.append("\r\n");
-
+    out_ = rewriteRequestHeader(request_, *target, viaNextHop, settings_.nextHopAuthorization);
     state_ = State::Exchange;
     idleMs_ = 0;
     requestDone_ = responseDone_ = false;
     responseSent_ = 0;
     response_.reset(request_.isHead());
     fwdPos_ = request_.headerEnd();
+    if (viaNextHop)
+        sendRequest(settings_.nextHop.address, settings_.nextHop.port);
+    else
+        sendRequest(host_, target->port);
+    return state_ == State::Exchange;
+}
 
-    const QString targetHost = viaNextHop ? settings_.nextHop.address : host_;
-    const quint16 targetPort = viaNextHop ? settings_.nextHop.port : port;
-    if (upstream_ && upstreamReusable_ && upstreamPort_ == targetPort &&
-        upstreamHost_ == targetHost && upstream_->state() == QAbstractSocket::ConnectedState) {
+void ProxyConnection::sendRequest(const QString& host, quint16 port)
+{
+    if (upstream_ && upstreamReusable_ && upstreamPort_ == port && upstreamHost_ == host &&
+        upstream_->state() == QAbstractSocket::ConnectedState) {
         upstreamReused_ = true;
         upstreamReusable_ = false;
         sendUpstream(out_);
-    } else {
-        dropUpstream();
-        upstreamReused_ = false;
-        connectUpstream(targetHost, targetPort);
-        if (upstream_)
-            sendUpstream(out_);
+        return;
     }
-    return state_ == State::Exchange;
+    dropUpstream();
+    upstreamReused_ = false;
+    connectUpstream(host, port);
+    if (upstream_)
+        sendUpstream(out_);
 }
 
 bool ProxyConnection::startTunnel()
@@ -393,23 +303,20 @@ bool ProxyConnection::startTunnel()
         answerAndClose(ProxyAnswers::httpClosed());
         return false;
     }
-    const QByteArrayView url = request_.url();
-    http_parser_url u;
-    http_parser_url_init(&u);
-    if (http_parser_parse_url(url.data(), static_cast<size_t>(url.size()), 1, &u) != 0 ||
-        u.port == 0) {
+    const std::optional<RequestTarget> target = RequestTarget::fromAuthority(request_.url());
+    if (!target) {
         answerAndClose(ProxyAnswers::tunnelBadRequest());
         return false;
     }
-    host_ = QString::fromLatin1(urlPart(url, u, UF_HOST));
-    if (reachesLoopback(host_) && settings_.listeningPorts.contains(u.port)) {
+    host_ = QString::fromLatin1(target->host);
+    if (reachesLoopback(host_) && settings_.listeningPorts.contains(target->port)) {
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
     state_ = State::Connecting;
     idleMs_ = 0;
     inPos_ = fwdPos_ = request_.headerEnd();
-    connectUpstream(host_, u.port);
+    connectUpstream(host_, target->port);
     return false;
 }
 

@@ -29,12 +29,12 @@ struct ProxyConnectionSettings {
 //
 // Plain listener: each request of the connection is framed; when its header is
 // complete the header event runs; a request it answers (returnContent) gets
-// that answer and the connection closes; any other is rewritten and forwarded
-// to its server (origin-form, the Host line of the address) or to the next hop
-// (absolute form, with the next hop's authorization), and the server's answer
-// is relayed unchanged. Requests on a kept-alive connection are served one
-// after another, each through the header event; the server connection is kept
-// for the next request to the same server.
+// that answer and the connection closes; any other is rewritten
+// (rewriteRequestHeader) and forwarded to its server (origin-form, the Host line
+// of the address) or to the next hop (absolute form, with the next hop's
+// authorization), and the server's answer is relayed unchanged. Requests on a
+// kept-alive connection are served one after another, each through the header
+// event; the server connection is kept for the next request to the same server.
 // Tunnel listener: a CONNECT host:port is connected and announced, then bytes
 // are relayed both ways without events.
 //
@@ -80,6 +80,9 @@ private:
     bool startRequest();
     bool startPlainRequest();
     bool startTunnel();
+    // Sends out_ to host:port: on the kept server connection when it leads there
+    // and is still connected, else on a new one.
+    void sendRequest(const QString& host, quint16 port);
     void forwardBody(qsizetype upTo);
     void relayResponse(const QByteArray& chunk);
     void completeExchange();
