@@ -4,8 +4,8 @@
 
 #include "enforcer/SubsystemContexts.h"
 #include "enforcer/core/Enforcer.h"
-#include "enforcer/inetfilter/HttpProxyListener.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "enforcer/windows/EnforcerWindow.h"
 #include "enforcer/windows/WindowingPlatform.h"
@@ -68,6 +68,9 @@ int main(int argc, char* argv[])
     Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
+    // Both listeners' ports: a request addressed to either is a loop. Declared
+    // before the enforcer, so it outlives the listeners the filter owns.
+    ListeningPorts proxyPorts;
     const bool screen = hasWindowingPlatform();
     Enforcer enforcer(EnforcerEnvironment{
         folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
@@ -80,7 +83,8 @@ int main(int argc, char* argv[])
     EnforcerWindow window(enforcer, registry, folder);
 
     enforcer.addSubsystem(std::make_unique<InternetFilter>(
-        internetFilterContext(enforcer), std::make_unique<HttpProxyListener>(), std::make_unique<HttpProxyListener>()));
+        internetFilterContext(enforcer), std::make_unique<HttpProxyListener>(proxyPorts),
+        std::make_unique<HttpProxyListener>(proxyPorts)));
     auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,

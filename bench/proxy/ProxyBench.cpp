@@ -12,10 +12,12 @@
 // It prints what it runs, then serves until SIGINT or SIGTERM and prints the
 // event counts (and the log rows written) on the way out.
 
-#include "enforcer/core/TKDN_SERV.h"
-#include "enforcer/inetfilter/HttpProxyListener.h"
+#include "enforcer/SubsystemContexts.h"
+#include "enforcer/core/Enforcer.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
+#include "enforcer/windows/EnforcerWindow.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "shared/LogDatabaseFormat.h"
@@ -39,6 +41,7 @@
 namespace {
 
 using namespace keldrin;
+using namespace keldrin::enforcer;
 
 void say(const QString& line)
 {
@@ -119,27 +122,32 @@ int runFilter(QApplication& app)
     test::FakeAccounts accounts;
     test::FakeShell shell;
     test::FakeSession session;
-    const Registry registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"));
-    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell, session,
+    Registry registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"));
+    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell,
                                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
                                     [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }};
     {
-        TKDN_SERV serv(environment);
-        auto filter = std::make_unique<InternetFilter>(serv, std::make_unique<HttpProxyListener>(),
-                                                       std::make_unique<HttpProxyListener>());
+        // Made as kdnwatch makes them: the core, its windows, the two subsystems.
+        ListeningPorts listeningPorts;  // shared by the two listeners, as in kdnwatch
+        Enforcer enforcer(environment);
+        EnforcerWindow window(enforcer, registry, dir.folder());
+        auto filter = std::make_unique<InternetFilter>(internetFilterContext(enforcer),
+                                                       std::make_unique<HttpProxyListener>(listeningPorts),
+                                                       std::make_unique<HttpProxyListener>(listeningPorts));
         InternetFilter& internetFilter = *filter;
-        serv.addSubsystem(std::move(filter));
+        enforcer.addSubsystem(std::move(filter));
         // Hook objects of its own, so a running enforcer's are left alone.
-        serv.addSubsystem(std::make_unique<TimeControl>(serv, QStringLiteral("-bench-%1").arg(getpid())));
-        serv.FormCreate();
-        if (!internetFilter.GpHTTPProxy().isListening()) {
+        enforcer.addSubsystem(std::make_unique<TimeControl>(timeControlContext(enforcer, session, window),
+                                                            QStringLiteral("-bench-%1").arg(getpid())));
+        window.startUp();
+        if (!internetFilter.httpListener().isListening()) {
             say(QStringLiteral("proxy_bench: the filter did not open port %1").arg(InternetFilter::kHttpPort));
             return 1;
         }
         say(QStringLiteral("proxy_bench: events = InternetFilter (traffic limit, allowed sites, %1 rules in "
                            "nine lists, every request and chunk logged) on 127.0.0.1:%2")
                 .arg(rules.size())
-                .arg(internetFilter.GpHTTPProxy().port()));
+                .arg(internetFilter.httpListener().port()));
         say(QStringLiteral("proxy_bench: sample rule: %1").arg(rules.value(0)));
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
@@ -154,7 +162,8 @@ int runFilter(QApplication& app)
 int runPassThrough(QApplication& app, quint16 port)
 {
     CountingEvents events;
-    HttpProxyListener listener;
+    ListeningPorts listeningPorts;
+    HttpProxyListener listener(listeningPorts);
     listener.setPort(port);
     listener.setEvents(&events);
     if (const QString error = listener.open(); !error.isEmpty()) {

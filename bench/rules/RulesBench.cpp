@@ -7,8 +7,9 @@
 //
 // Run: rules_bench [--benchmark_filter=...]
 
-#include "enforcer/core/LogDatabase.h"
+#include "enforcer/core/LogConnection.h"
 #include "enforcer/inetfilter/InternetLog.h"
+#include "enforcer/inetfilter/InternetLogTable.h"
 #include "enforcer/inetfilter/RuleMatcher.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
 #include "platform/Clock.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace keldrin;
+using namespace keldrin::enforcer;
 
 QString randomWord(std::mt19937& random, int minLength, int maxLength)
 {
@@ -103,11 +105,11 @@ public:
 };
 
 struct TrafficLog {
-    explicit TrafficLog(int rows) : log(clock, QStringLiteral("kid"))
+    explicit TrafficLog(int rows) : log(clock, QStringLiteral("kid")), table(log)
     {
         QDir(folder.path()).mkpath(QStringLiteral("Log"));
         const QString path = logdb::userLogPath(folder.path(), QStringLiteral("kid"));
-        log.ConnectLogDatabase(path, QStringLiteral(KELDRIN_TEMPLATE_DIR) + QStringLiteral("/Log.mdb"));
+        log.connect(path, QStringLiteral(KELDRIN_TEMPLATE_DIR) + QStringLiteral("/Log.mdb"));
         // One statement for all rows: month days 1 to 14 of the fixed month.
         const double monthStart = DateTime::fromCivil(2026, 3, 1, 10, 0).days();
         log.connection().executeScript(
@@ -121,7 +123,8 @@ struct TrafficLog {
 
     BenchClock clock;
     QTemporaryDir folder;
-    LogDatabase log;
+    LogConnection log;
+    InternetLogTable table;
 };
 
 TrafficLog& trafficLog(int rows)
@@ -137,8 +140,8 @@ TrafficLog& trafficLog(int rows)
 void BM_TrafficCheckAndRow(benchmark::State& state)
 {
     TrafficLog& fixture = trafficLog(static_cast<int>(state.range(0)));
-    TrafficAccount traffic(fixture.log, fixture.clock);
-    InternetLog internetLog(fixture.log, fixture.clock, traffic, {});
+    TrafficAccount traffic(fixture.table, fixture.clock);
+    InternetLog internetLog(fixture.table, traffic, {});
     traffic.MonthlyTrafficMB();  // the seed, once per start of the filter
     for (auto _ : state) {
         benchmark::DoNotOptimize(traffic.MonthlyTrafficMB());
@@ -153,7 +156,7 @@ void BM_TrafficStatement(benchmark::State& state)
 {
     TrafficLog& fixture = trafficLog(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TrafficAccount fresh(fixture.log, fixture.clock);
+        TrafficAccount fresh(fixture.table, fixture.clock);
         benchmark::DoNotOptimize(fresh.MonthlyTrafficMB());
     }
 }

@@ -4,10 +4,10 @@
 #include "enforcer/inetfilter/InternetFilterContext.h"
 #include "enforcer/inetfilter/InternetLog.h"
 #include "enforcer/inetfilter/InternetLogTable.h"
-#include "enforcer/inetfilter/ProxyListener.h"
 #include "enforcer/inetfilter/RequestFilter.h"
 #include "enforcer/inetfilter/RuleLists.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QObject>
 #include <QString>

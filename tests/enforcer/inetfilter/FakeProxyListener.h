@@ -1,10 +1,17 @@
 #pragma once
 
-#include "enforcer/inetfilter/ProxyListener.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QStringList>
 
 namespace keldrin::test {
+
+using enforcer::ClientHeader;
+using enforcer::NextHop;
+using enforcer::ProxyClient;
+using enforcer::ProxyKind;
+using enforcer::ProxyListener;
+using enforcer::ProxyListenerEvents;
 
 // A listener that only records what it is told; the test raises its events.
 class FakeProxyListener final : public ProxyListener {

@@ -1,6 +1,7 @@
 // The internet filter as a subsystem of the main window: listeners, internet
 // hours, system proxy value, request and response handlers, traffic and log.
 
+#include "enforcer/SubsystemContexts.h"
 #include "enforcer/inetfilter/InternetFilter.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
@@ -11,6 +12,9 @@
 
 namespace keldrin::test {
 namespace {
+
+using enforcer::InternetFilter;
+using enforcer::InternetLog;
 
 const QString kUser = QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'");
 
@@ -27,10 +31,11 @@ protected:
         auto tunnelListener = std::make_unique<FakeProxyListener>();
         http = httpListener.get();
         tunnel = tunnelListener.get();
-        auto subsystem = std::make_unique<InternetFilter>(*serv, std::move(httpListener), std::move(tunnelListener));
+        auto subsystem = std::make_unique<enforcer::InternetFilter>(enforcer::internetFilterContext(*serv),
+                                                                  std::move(httpListener), std::move(tunnelListener));
         filter = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
-        serv->FormCreate();
+        serv->startUp();
     }
 
     void writeOwnRules(const QByteArray& bytes)
@@ -68,10 +73,10 @@ protected:
     }
 
     QString profile;
-    std::unique_ptr<TKDN_SERV> serv;
+    std::unique_ptr<Enforcer> serv;
     FakeProxyListener* http = nullptr;
     FakeProxyListener* tunnel = nullptr;
-    InternetFilter* filter = nullptr;
+    enforcer::InternetFilter* filter = nullptr;
 };
 
 TEST_F(InternetFilterTest, PolicyLoadOpensBothListenersOnlyWithEnableInet)
@@ -187,7 +192,7 @@ TEST_F(InternetFilterTest, InternetHoursBoundaries)
         serv->Reload();
         for (const auto& [time, listening] : c.ticks) {
             clock.setNow(DateTime::fromCivil(2026, 3, 3, time.hour(), time.minute(), time.second()));
-            filter->INetTimerTimer();
+            filter->checkInternetHours();
             EXPECT_EQ(http->listening, listening) << c.name << " at " << time.toString().toStdString();
         }
     }
@@ -200,16 +205,16 @@ TEST_F(InternetFilterTest, ProxyServerValueIsWrittenEveryTickOnlyWithEnableInet)
                                    InternetFilter::kProxyServerName);
     };
     start();
-    filter->INetTimerTimer();
+    filter->checkInternetHours();
     EXPECT_FALSE(proxyServer().has_value());
 
     setPolicy(QStringLiteral("EnableInet=-1"));
     serv->Reload();
-    filter->INetTimerTimer();
+    filter->checkInternetHours();
     EXPECT_EQ(proxyServer(), QStringLiteral("127.0.0.1:8080"));
     registry.deleteValue(RegistryRoot::CurrentUser, InternetFilter::kInternetSettingsKey,
                          InternetFilter::kProxyServerName);
-    filter->INetTimerTimer();
+    filter->checkInternetHours();
     EXPECT_EQ(proxyServer(), QStringLiteral("127.0.0.1:8080"));
     EXPECT_FALSE(registry.readString(RegistryRoot::LocalMachine, InternetFilter::kInternetSettingsKey,
                                      InternetFilter::kProxyServerName).has_value());
@@ -236,8 +241,8 @@ TEST_F(InternetFilterTest, ReloadPauseAndExitCloseTheListenersAndCommitTheRows)
     });
     serv->Reload();
     requestThen([this] { ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret"))); });
-    serv->PauseTimerTimer();
-    requestThen([this] { serv->ExitSequence(); });
+    serv->endPause();
+    requestThen([this] { serv->runExitSequence(); });
     EXPECT_TRUE(echoed.filter(QStringLiteral("proxy stoped")).size() >= 3);
 }
 

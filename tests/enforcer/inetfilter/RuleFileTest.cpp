@@ -12,6 +12,8 @@
 namespace keldrin {
 namespace {
 
+using namespace keldrin::enforcer;
+
 struct FormatCase {
     const char* name;
     QByteArray bytes;

@@ -14,6 +14,8 @@
 namespace keldrin {
 namespace {
 
+using namespace keldrin::enforcer;
+
 struct WordCase {
     const char* name;
     QString text;
@@ -111,9 +113,9 @@ TEST(CheckRulesTest, SiteModeComparesNormalisedHostsAndRuleWords)
         {"ruleWordPassesSiteMode", true, {"shop.test"}, "www.casino.test", "Y"},
     };
     for (const SiteCase& c : cases)
-        EXPECT_EQ(CheckRules(c.host, kSiteMode, c.allowOnlySites, c.sites, rules), c.expected) << c.name;
+        EXPECT_EQ(CheckRules(c.host, kSiteMode, c.allowOnlySites, AllowedSites(c.sites), rules), c.expected) << c.name;
     // Plain mode never consults the sites.
-    EXPECT_EQ(CheckRules(QStringLiteral("shop.test"), QString(), true, {QStringLiteral("shop.test")}, rules), QString());
+    EXPECT_EQ(CheckRules(QStringLiteral("shop.test"), QString(), true, AllowedSites({QStringLiteral("shop.test")}), rules), QString());
 }
 
 // Characters chosen to hit every branch: letters of each word category, digits,

@@ -1,18 +1,22 @@
 #pragma once
 
-#include "enforcer/inetfilter/HttpRequestFramer.h"
-#include "enforcer/inetfilter/HttpResponseFramer.h"
-#include "enforcer/inetfilter/ProxyListener.h"
+#include "enforcer/proxy/HttpRequestFramer.h"
+#include "enforcer/proxy/HttpResponseFramer.h"
+#include "enforcer/proxy/ListeningPorts.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QObject>
 
 class QTcpSocket;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // What every connection of one listener shares; owned by the listener, which
 // outlives its connections.
-struct ProxyClientSettings {
+struct ProxyConnectionSettings {
+    explicit ProxyConnectionSettings(const ListeningPorts& ports) : listeningPorts(ports) {}
+
+    const ListeningPorts& listeningPorts;  // the proxy's own ports: a request to one is a loop
     ProxyKind kind = ProxyKind::PlainHttp;
     NextHop nextHop;
     QByteArray nextHopAuthorization;  // the whole "Proxy-Authorization: ..." line, or empty
@@ -25,24 +29,24 @@ struct ProxyClientSettings {
 //
 // Plain listener: each request of the connection is framed; when its header is
 // complete the header event runs; a request it answers (returnContent) gets
-// that answer and the connection closes; any other is rewritten and forwarded
-// to its server (origin-form, the Host line of the address) or to the next hop
-// (absolute form, with the next hop's authorization), and the server's answer
-// is relayed unchanged. Requests on a kept-alive connection are served one
-// after another, each through the header event; the server connection is kept
-// for the next request to the same server.
+// that answer and the connection closes; any other is rewritten
+// (rewriteRequestHeader) and forwarded to its server (origin-form, the Host line
+// of the address) or to the next hop (absolute form, with the next hop's
+// authorization), and the server's answer is relayed unchanged. Requests on a
+// kept-alive connection are served one after another, each through the header
+// event; the server connection is kept for the next request to the same server.
 // Tunnel listener: a CONNECT host:port is connected and announced, then bytes
 // are relayed both ways without events.
 //
 // Faults end in a fixed answer (ProxyAnswers) when nothing of an answer was
 // sent yet, else in closing the connection. The connection emits finished()
 // once, when it is over; the listener then deletes it later. Main thread only.
-class TSpyProxyClient final : public QObject, public ProxyClient {
+class ProxyConnection final : public QObject, public ProxyClient {
     Q_OBJECT
 public:
     // Takes ownership of the accepted socket.
-    TSpyProxyClient(QTcpSocket* socket, const ProxyClientSettings& settings, QObject* parent);
-    ~TSpyProxyClient() override;
+    ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings, QObject* parent);
+    ~ProxyConnection() override;
 
     QString host() const override;
 
@@ -53,7 +57,7 @@ public:
     void tick(int elapsedMs);
 
 signals:
-    void finished(keldrin::TSpyProxyClient* client);
+    void finished(keldrin::enforcer::ProxyConnection* client);
 
 private:
     enum class State {
@@ -76,13 +80,16 @@ private:
     bool startRequest();
     bool startPlainRequest();
     bool startTunnel();
+    // Sends out_ to host:port: on the kept server connection when it leads there
+    // and is still connected, else on a new one.
+    void sendRequest(const QString& host, quint16 port);
     void forwardBody(qsizetype upTo);
     void relayResponse(const QByteArray& chunk);
     void completeExchange();
     void connectUpstream(const QString& host, quint16 port);
     void sendRequestAgain();
     // Bytes for the server: sent at once when it is connected, else held in
-    // m_upstreamPending and sent when it is.
+    // upstreamPending_ and sent when it is.
     void sendUpstream(const char* data, qint64 size);
     void sendUpstream(const QByteArray& data);
     // Bytes for the server not yet handed to the system.
@@ -93,30 +100,30 @@ private:
     void finish();
     void timeOut();
 
-    const ProxyClientSettings& m_settings;
-    QTcpSocket* m_client;
-    QTcpSocket* m_upstream = nullptr;
-    State m_state = State::Header;
+    const ProxyConnectionSettings& settings_;
+    QTcpSocket* client_;
+    QTcpSocket* upstream_ = nullptr;
+    State state_ = State::Header;
 
-    HttpRequestFramer m_request;
-    HttpResponseFramer m_response;
-    QByteArray m_in;          // bytes from the browser not yet handled
-    qsizetype m_inPos = 0;    // next byte of m_in to parse
-    qsizetype m_fwdPos = 0;   // next byte of m_in to forward as body
-    QByteArray m_out;         // the rewritten header of the current request
-    QByteArray m_upstreamPending;  // bytes for a server still being connected
+    HttpRequestFramer request_;
+    HttpResponseFramer response_;
+    QByteArray in_;          // bytes from the browser not yet handled
+    qsizetype inPos_ = 0;    // next byte of in_ to parse
+    qsizetype fwdPos_ = 0;   // next byte of in_ to forward as body
+    QByteArray out_;         // the rewritten header of the current request
+    QByteArray upstreamPending_;  // bytes for a server still being connected
 
-    QString m_host;           // host of the current request
-    QString m_upstreamHost;   // where m_upstream is connected
-    quint16 m_upstreamPort = 0;
-    bool m_upstreamReused = false;
-    bool m_upstreamReusable = false;
-    bool m_requestDone = false;
-    bool m_responseDone = false;
-    qint64 m_responseSent = 0;   // bytes of the current answer sent to the browser
-    int m_exchanges = 0;
-    int m_idleMs = 0;    // since a byte last moved
-    int m_headerMs = 0;  // since the current header (or the connection) began
+    QString host_;           // host of the current request
+    QString upstreamHost_;   // where upstream_ is connected
+    quint16 upstreamPort_ = 0;
+    bool upstreamReused_ = false;
+    bool upstreamReusable_ = false;
+    bool requestDone_ = false;
+    bool responseDone_ = false;
+    qint64 responseSent_ = 0;   // bytes of the current answer sent to the browser
+    int exchanges_ = 0;
+    int idleMs_ = 0;    // since a byte last moved
+    int headerMs_ = 0;  // since the current header (or the connection) began
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

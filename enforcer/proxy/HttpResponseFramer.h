@@ -7,7 +7,7 @@
 struct http_parser;
 struct http_parser_settings;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // Finds where a server's answer to one request ends, with http_parser: by its
 // Content-Length, its chunked body, or the end of the connection. Interim
@@ -41,10 +41,10 @@ private:
     static int onHeadersComplete(http_parser* parser);
     static int onMessageComplete(http_parser* parser);
 
-    std::unique_ptr<http_parser> m_parser;
-    bool m_headRequest = false;
-    bool m_done = false;
-    bool m_keepAlive = false;
+    std::unique_ptr<http_parser> parser_;
+    bool headRequest_ = false;
+    bool done_ = false;
+    bool keepAlive_ = false;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

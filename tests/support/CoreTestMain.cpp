@@ -1,4 +1,4 @@
-// Entry of test programs that need Qt's event loop (timers, sockets) but no windows.
+// Entry of test programs that need an event loop (timers, sockets) but no widgets.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>

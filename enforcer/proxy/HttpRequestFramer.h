@@ -9,7 +9,7 @@
 struct http_parser;
 struct http_parser_settings;
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // Frames the HTTP/1.x requests of one browser connection with http_parser and
 // refuses what a proxy must not pass on: bare CR or LF, NUL bytes and folded
@@ -58,18 +58,18 @@ public:
     bool inHeader() const;
 
     // Valid from HeaderComplete until nextMessage(); the views point into header().
-    const QByteArray& header() const { return m_header; }  // request line to the empty line
-    qsizetype headerEnd() const { return m_headerEnd; }    // offset in the fed buffer
-    QByteArrayView method() const;                          // "GET", "CONNECT", ...
+    const QByteArray& header() const { return header_; }  // request line to the empty line
+    qsizetype headerEnd() const { return headerEnd_; }     // offset in the fed buffer
+    QByteArrayView method() const;                         // "GET", "CONNECT", ...
     bool isConnect() const;
     bool isHead() const;
-    QByteArrayView url() const { return m_url; }
+    QByteArrayView url() const { return url_; }
     int versionMajor() const;
     int versionMinor() const;
     bool keepAlive() const;   // the connection may carry a further request
     bool hasBody() const;     // a Content-Length above 0 or a chunked body
-    const std::vector<Field>& fields() const { return m_fields; }
-    QByteArrayView hostField() const { return m_host; }   // value of the Host line, or empty
+    const std::vector<Field>& fields() const { return fields_; }
+    QByteArrayView hostField() const { return host_; }  // value of the Host line, or empty
 
 private:
     struct Span {
@@ -89,27 +89,27 @@ private:
     static int onHeadersComplete(http_parser* parser);
     static int onMessageComplete(http_parser* parser);
 
-    std::unique_ptr<http_parser> m_parser;
-    const char* m_base = nullptr;  // the buffer of the running feed()
+    std::unique_ptr<http_parser> parser_;
+    const char* base_ = nullptr;  // the buffer of the running feed()
 
-    // Header scan; m_headerStart is an offset in the fed buffer (-1: not begun).
-    bool m_inBody = false;
-    qsizetype m_headerStart = -1;
-    qsizetype m_lineLength = 0;
-    int m_lines = 0;
-    char m_prev = 0;
+    // Header scan; headerStart_ is an offset in the fed buffer (-1: not begun).
+    bool inBody_ = false;
+    qsizetype headerStart_ = -1;
+    qsizetype lineLength_ = 0;
+    int lines_ = 0;
+    char prev_ = 0;
 
-    Part m_part = Part::None;
-    Span m_urlSpan;
-    std::vector<std::pair<Span, Span>> m_spans;
+    Part part_ = Part::None;
+    Span urlSpan_;
+    std::vector<std::pair<Span, Span>> spans_;
 
-    QByteArray m_header;
-    qsizetype m_headerEnd = 0;
-    QByteArrayView m_url;
-    QByteArrayView m_host;
-    std::vector<Field> m_fields;
-    bool m_headerDone = false;
-    bool m_messageDone = false;
+    QByteArray header_;
+    qsizetype headerEnd_ = 0;
+    QByteArrayView url_;
+    QByteArrayView host_;
+    std::vector<Field> fields_;
+    bool headerDone_ = false;
+    bool messageDone_ = false;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

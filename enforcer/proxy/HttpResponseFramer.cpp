@@ -1,10 +1,10 @@
-#include "enforcer/inetfilter/HttpResponseFramer.h"
+#include "enforcer/proxy/HttpResponseFramer.h"
 
 #include <http_parser.h>
 
 #include <cstring>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -20,7 +20,7 @@ bool isInterim(unsigned status)
 
 }  // namespace
 
-HttpResponseFramer::HttpResponseFramer() : m_parser(std::make_unique<http_parser>())
+HttpResponseFramer::HttpResponseFramer() : parser_(std::make_unique<http_parser>())
 {
     reset(false);
 }
@@ -29,20 +29,20 @@ HttpResponseFramer::~HttpResponseFramer() = default;
 
 void HttpResponseFramer::reset(bool headRequest)
 {
-    http_parser_init(m_parser.get(), HTTP_RESPONSE);
-    m_parser->data = this;
-    m_headRequest = headRequest;
-    m_done = false;
-    m_keepAlive = false;
+    http_parser_init(parser_.get(), HTTP_RESPONSE);
+    parser_->data = this;
+    headRequest_ = headRequest;
+    done_ = false;
+    keepAlive_ = false;
 }
 
 HttpResponseFramer::Result HttpResponseFramer::feed(const char* data, qsizetype size, qsizetype& pos)
 {
-    const size_t parsed = http_parser_execute(m_parser.get(), &settings(), data + pos,
+    const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos,
                                               static_cast<size_t>(size - pos));
     pos += static_cast<qsizetype>(parsed);
-    const auto err = HTTP_PARSER_ERRNO(m_parser.get());
-    if (m_done)
+    const auto err = HTTP_PARSER_ERRNO(parser_.get());
+    if (done_)
         return Result::MessageComplete;
     if (err != HPE_OK)
         return Result::Error;
@@ -51,22 +51,22 @@ HttpResponseFramer::Result HttpResponseFramer::feed(const char* data, qsizetype 
 
 bool HttpResponseFramer::finishAtEnd()
 {
-    if (m_done)
+    if (done_)
         return true;
-    if (HTTP_PARSER_ERRNO(m_parser.get()) != HPE_OK)
+    if (HTTP_PARSER_ERRNO(parser_.get()) != HPE_OK)
         return false;
     // A zero-length feed tells the parser about the end of the connection; it
     // completes only an answer whose body runs to the end.
-    http_parser_execute(m_parser.get(), &settings(), nullptr, 0);
-    return m_done;
+    http_parser_execute(parser_.get(), &settings(), nullptr, 0);
+    return done_;
 }
 
-bool HttpResponseFramer::keepAlive() const { return m_keepAlive; }
+bool HttpResponseFramer::keepAlive() const { return keepAlive_; }
 
 int HttpResponseFramer::onHeadersComplete(http_parser* parser)
 {
     // Skips the body of an answer to HEAD; an interim answer has none anyway.
-    return framerOf(parser)->m_headRequest && !isInterim(parser->status_code) ? 1 : 0;
+    return framerOf(parser)->headRequest_ && !isInterim(parser->status_code) ? 1 : 0;
 }
 
 int HttpResponseFramer::onMessageComplete(http_parser* parser)
@@ -74,8 +74,8 @@ int HttpResponseFramer::onMessageComplete(http_parser* parser)
     if (isInterim(parser->status_code))
         return 0;
     HttpResponseFramer* self = framerOf(parser);
-    self->m_done = true;
-    self->m_keepAlive = http_should_keep_alive(parser) != 0;
+    self->done_ = true;
+    self->keepAlive_ = http_should_keep_alive(parser) != 0;
     http_parser_pause(parser, 1);
     return 0;
 }
@@ -92,4 +92,4 @@ const http_parser_settings& HttpResponseFramer::settings()
     return table;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

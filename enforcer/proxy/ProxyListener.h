@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // What requests a listener accepts.
 enum class ProxyKind {
@@ -81,4 +81,4 @@ public:
     virtual quint16 port() const = 0;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-namespace keldrin::test {
+namespace keldrin::enforcer::test {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -72,13 +72,13 @@ void RecordingEvents::remoteDataAvailable(ProxyClient&, const QByteArray& data)
 
 TestOrigin::TestOrigin()
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &TestOrigin::accept);
-    m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    connect(&server_, &QTcpServer::newConnection, this, &TestOrigin::accept);
+    server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
 void TestOrigin::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
         ++connections;
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
@@ -153,42 +153,42 @@ void TestOrigin::serve(QTcpSocket* socket, QByteArray& buffer)
 
 BrowserConnection::BrowserConnection(quint16 port)
 {
-    QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
-    QObject::connect(&m_socket, &QTcpSocket::errorOccurred, [this] { m_closed = true; });
-    m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    waitFor([this] { return connected() || m_closed; });
+    QObject::connect(&socket_, &QTcpSocket::disconnected, [this] { closed_ = true; });
+    QObject::connect(&socket_, &QTcpSocket::errorOccurred, [this] { closed_ = true; });
+    socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    waitFor([this] { return connected() || closed_; });
 }
 
 void BrowserConnection::send(const QByteArray& bytes)
 {
-    m_socket.write(bytes);
-    m_socket.flush();
+    socket_.write(bytes);
+    socket_.flush();
 }
 
 const QByteArray& BrowserConnection::received()
 {
-    m_received += m_socket.readAll();
-    return m_received;
+    received_ += socket_.readAll();
+    return received_;
 }
 
 bool BrowserConnection::waitAnswers(int count, int timeoutMs)
 {
-    return waitFor([&] { return completeAnswers(received(), m_closed) >= count || m_closed; },
+    return waitFor([&] { return completeAnswers(received(), closed_) >= count || closed_; },
                    timeoutMs) &&
-           completeAnswers(received(), m_closed) >= count;
+           completeAnswers(received(), closed_) >= count;
 }
 
 bool BrowserConnection::waitClosed(int timeoutMs)
 {
-    const bool done = waitFor([&] { received(); return m_closed; }, timeoutMs);
+    const bool done = waitFor([&] { received(); return closed_; }, timeoutMs);
     received();
     return done;
 }
 
 bool BrowserConnection::waitBytes(qsizetype count, int timeoutMs)
 {
-    return waitFor([&] { return received().size() >= count || m_closed; }, timeoutMs) &&
-           m_received.size() >= count;
+    return waitFor([&] { return received().size() >= count || closed_; }, timeoutMs) &&
+           received_.size() >= count;
 }
 
-}  // namespace keldrin::test
+}  // namespace keldrin::enforcer::test

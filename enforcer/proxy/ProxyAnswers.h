@@ -4,7 +4,7 @@
 
 // The fixed answers the proxy listeners send themselves, byte for byte; every
 // line ends with CR LF. Each answer closes the connection.
-namespace keldrin::ProxyAnswers {
+namespace keldrin::enforcer::ProxyAnswers {
 
 // Plain request to a listener that accepts only tunnels: "HTTP/1.1 403 Closed".
 const QByteArray& httpClosed();
@@ -25,4 +25,4 @@ const QByteArray& tunnelBadGateway();
 // "HTTP/1.1 403 Forbidden" with a short page. CONNECT gets tunnelClosed().
 const QByteArray& httpLoop();
 
-}  // namespace keldrin::ProxyAnswers
+}  // namespace keldrin::enforcer::ProxyAnswers

@@ -1,11 +1,11 @@
-#include "enforcer/inetfilter/HttpRequestFramer.h"
+#include "enforcer/proxy/HttpRequestFramer.h"
 
 #include <http_parser.h>
 
 #include <climits>
 #include <cstring>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 namespace {
 
@@ -30,51 +30,51 @@ QByteArrayView trimmed(QByteArrayView v)
 
 }  // namespace
 
-HttpRequestFramer::HttpRequestFramer() : m_parser(std::make_unique<http_parser>())
+HttpRequestFramer::HttpRequestFramer() : parser_(std::make_unique<http_parser>())
 {
-    http_parser_init(m_parser.get(), HTTP_REQUEST);
-    m_parser->data = this;
-    m_spans.reserve(16);
-    m_fields.reserve(16);
+    http_parser_init(parser_.get(), HTTP_REQUEST);
+    parser_->data = this;
+    spans_.reserve(16);
+    fields_.reserve(16);
 }
 
 HttpRequestFramer::~HttpRequestFramer() = default;
 
 bool HttpRequestFramer::inHeader() const
 {
-    return !m_inBody && m_headerStart >= 0;
+    return !inBody_ && headerStart_ >= 0;
 }
 
 HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype size, qsizetype& pos)
 {
-    m_base = data;
+    base_ = data;
     qsizetype limit = size;
-    if (!m_inBody) {
+    if (!inBody_) {
         if (const Result scan = scanHeader(data + pos, size - pos, limit); scan == Result::Error)
             return scan;
         limit += pos;
     }
-    if (m_inBody && HTTP_PARSER_ERRNO(m_parser.get()) == HPE_PAUSED)
-        http_parser_pause(m_parser.get(), 0);
-    m_headerDone = m_messageDone = false;
-    const size_t parsed = http_parser_execute(m_parser.get(), &settings(), data + pos,
+    if (inBody_ && HTTP_PARSER_ERRNO(parser_.get()) == HPE_PAUSED)
+        http_parser_pause(parser_.get(), 0);
+    headerDone_ = messageDone_ = false;
+    const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos,
                                               static_cast<size_t>(limit - pos));
     pos += static_cast<qsizetype>(parsed);
-    const auto err = HTTP_PARSER_ERRNO(m_parser.get());
+    const auto err = HTTP_PARSER_ERRNO(parser_.get());
     if (err != HPE_OK && err != HPE_PAUSED) {
         return Result::Error;
     }
-    if (m_headerDone) {
+    if (headerDone_) {
         // Paused on the header's last LF, which is not consumed yet.
-        m_headerEnd = pos + 1;
-        m_inBody = true;
+        headerEnd_ = pos + 1;
+        inBody_ = true;
         if (!finishHeader(data))
             return Result::Error;
         return Result::HeaderComplete;
     }
-    if (m_messageDone)
+    if (messageDone_)
         return Result::MessageComplete;
-    if (!m_inBody && limit < size) {
+    if (!inBody_ && limit < size) {
         // The scan saw the empty line but the parser did not finish the header.
         return Result::Error;
     }
@@ -86,46 +86,46 @@ HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype si
 HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizetype size,
                                                         qsizetype& limit)
 {
-    const qsizetype base = data - m_base;
+    const qsizetype base = data - base_;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
         if (c == '\0') {
             // NUL byte in header
             return Result::Error;
         }
-        if (m_prev == '\r' && c != '\n') {
+        if (prev_ == '\r' && c != '\n') {
             // bare CR in header
             return Result::Error;
         }
-        if (c == '\n' && m_prev != '\r') {
+        if (c == '\n' && prev_ != '\r') {
             // bare LF in header
             return Result::Error;
         }
-        m_prev = c;
-        if (m_headerStart < 0) {
+        prev_ = c;
+        if (headerStart_ < 0) {
             // Empty lines before a request are allowed and skipped.
             if (c == '\r' || c == '\n')
                 continue;
-            m_headerStart = base + i;
+            headerStart_ = base + i;
         }
-        if ((base + i) - m_headerStart >= maxHeaderBytes) {
+        if ((base + i) - headerStart_ >= maxHeaderBytes) {
             // header too large
             return Result::Error;
         }
         if (c == '\n') {
-            if (m_lineLength == 1 && m_lines > 0) {
+            if (lineLength_ == 1 && lines_ > 0) {
                 limit = i + 1;
                 return Result::HeaderComplete;
             }
-            ++m_lines;
-            m_lineLength = 0;
+            ++lines_;
+            lineLength_ = 0;
             continue;
         }
-        if (m_lineLength == 0 && m_lines > 0 && (c == ' ' || c == '\t')) {
+        if (lineLength_ == 0 && lines_ > 0 && (c == ' ' || c == '\t')) {
             // folded header line
             return Result::Error;
         }
-        ++m_lineLength;
+        ++lineLength_;
     }
     limit = size;
     return Result::NeedMore;
@@ -133,39 +133,39 @@ HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizet
 
 void HttpRequestFramer::addSpan(Part part, const char* at, size_t length)
 {
-    const qsizetype offset = at - m_base;
+    const qsizetype offset = at - base_;
     const auto len = static_cast<qsizetype>(length);
-    if (m_part == part) {
+    if (part_ == part) {
         // The parser reports a piece cut by the end of a feed in several calls.
-        Span& span = part == Part::Url ? m_urlSpan
-                     : part == Part::Name ? m_spans.back().first
-                                          : m_spans.back().second;
+        Span& span = part == Part::Url ? urlSpan_
+                     : part == Part::Name ? spans_.back().first
+                                          : spans_.back().second;
         span.length = offset + len - span.offset;
         return;
     }
     if (part == Part::Url)
-        m_urlSpan = {offset, len};
+        urlSpan_ = {offset, len};
     else if (part == Part::Name)
-        m_spans.push_back({{offset, len}, {offset, 0}});
+        spans_.push_back({{offset, len}, {offset, 0}});
     else
-        m_spans.back().second = {offset, len};
-    m_part = part;
+        spans_.back().second = {offset, len};
+    part_ = part;
 }
 
 bool HttpRequestFramer::finishHeader(const char* data)
 {
-    m_header = QByteArray(data + m_headerStart, m_headerEnd - m_headerStart);
-    const char* base = m_header.constData();
+    header_ = QByteArray(data + headerStart_, headerEnd_ - headerStart_);
+    const char* base = header_.constData();
     const auto view = [&](Span s) {
-        return QByteArrayView(base + (s.offset - m_headerStart), s.length);
+        return QByteArrayView(base + (s.offset - headerStart_), s.length);
     };
-    m_url = view(m_urlSpan);
-    m_fields.clear();
-    m_host = {};
+    url_ = view(urlSpan_);
+    fields_.clear();
+    host_ = {};
     int hosts = 0;
     int encodings = 0;
     bool contentLength = false;
-    for (const auto& [name, value] : m_spans) {
+    for (const auto& [name, value] : spans_) {
         const Field field{view(name), trimmed(view(value))};
         for (const char c : field.name) {
             if (c == ' ' || c == '\t') {
@@ -175,7 +175,7 @@ bool HttpRequestFramer::finishHeader(const char* data)
         }
         if (equalsNoCase(field.name, "host")) {
             ++hosts;
-            m_host = field.value;
+            host_ = field.value;
         } else if (equalsNoCase(field.name, "transfer-encoding")) {
             ++encodings;
             if (!equalsNoCase(field.value, "chunked")) {
@@ -185,7 +185,7 @@ bool HttpRequestFramer::finishHeader(const char* data)
         } else if (equalsNoCase(field.name, "content-length")) {
             contentLength = true;
         }
-        m_fields.push_back(field);
+        fields_.push_back(field);
     }
     if (versionMajor() != 1) {
         // HTTP/0.9 and unknown versions
@@ -204,34 +204,34 @@ bool HttpRequestFramer::finishHeader(const char* data)
 
 void HttpRequestFramer::nextMessage()
 {
-    http_parser_pause(m_parser.get(), 0);
-    m_inBody = false;
-    m_headerStart = -1;
-    m_lineLength = 0;
-    m_lines = 0;
-    m_prev = 0;
-    m_part = Part::None;
-    m_spans.clear();
-    m_fields.clear();
-    m_url = m_host = {};
-    m_header.clear();
+    http_parser_pause(parser_.get(), 0);
+    inBody_ = false;
+    headerStart_ = -1;
+    lineLength_ = 0;
+    lines_ = 0;
+    prev_ = 0;
+    part_ = Part::None;
+    spans_.clear();
+    fields_.clear();
+    url_ = host_ = {};
+    header_.clear();
 }
 
 QByteArrayView HttpRequestFramer::method() const
 {
-    return QByteArrayView(http_method_str(static_cast<http_method>(m_parser->method)));
+    return QByteArrayView(http_method_str(static_cast<http_method>(parser_->method)));
 }
 
-bool HttpRequestFramer::isConnect() const { return m_parser->method == HTTP_CONNECT; }
-bool HttpRequestFramer::isHead() const { return m_parser->method == HTTP_HEAD; }
-int HttpRequestFramer::versionMajor() const { return m_parser->http_major; }
-int HttpRequestFramer::versionMinor() const { return m_parser->http_minor; }
-bool HttpRequestFramer::keepAlive() const { return http_should_keep_alive(m_parser.get()) != 0; }
+bool HttpRequestFramer::isConnect() const { return parser_->method == HTTP_CONNECT; }
+bool HttpRequestFramer::isHead() const { return parser_->method == HTTP_HEAD; }
+int HttpRequestFramer::versionMajor() const { return parser_->http_major; }
+int HttpRequestFramer::versionMinor() const { return parser_->http_minor; }
+bool HttpRequestFramer::keepAlive() const { return http_should_keep_alive(parser_.get()) != 0; }
 
 bool HttpRequestFramer::hasBody() const
 {
-    return (m_parser->flags & F_CHUNKED) ||
-           (m_parser->content_length > 0 && m_parser->content_length != ULLONG_MAX);
+    return (parser_->flags & F_CHUNKED) ||
+           (parser_->content_length > 0 && parser_->content_length != ULLONG_MAX);
 }
 
 int HttpRequestFramer::onUrl(http_parser* parser, const char* at, size_t length)
@@ -254,14 +254,14 @@ int HttpRequestFramer::onHeaderValue(http_parser* parser, const char* at, size_t
 
 int HttpRequestFramer::onHeadersComplete(http_parser* parser)
 {
-    framerOf(parser)->m_headerDone = true;
+    framerOf(parser)->headerDone_ = true;
     http_parser_pause(parser, 1);
     return 0;
 }
 
 int HttpRequestFramer::onMessageComplete(http_parser* parser)
 {
-    framerOf(parser)->m_messageDone = true;
+    framerOf(parser)->messageDone_ = true;
     http_parser_pause(parser, 1);
     return 0;
 }
@@ -281,4 +281,4 @@ const http_parser_settings& HttpRequestFramer::settings()
     return table;
 }
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

@@ -1,5 +1,5 @@
-#include "enforcer/inetfilter/HttpProxyListener.h"
-#include "enforcer/inetfilter/ProxyAnswers.h"
+#include "enforcer/proxy/HttpProxyListener.h"
+#include "enforcer/proxy/ProxyAnswers.h"
 
 #include "ProxyTestPeers.h"
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace keldrin::test {
+namespace keldrin::enforcer::test {
 namespace {
 
 class ProxyListenerTest : public ::testing::Test {
@@ -48,8 +48,9 @@ protected:
 
     TestOrigin origin;
     RecordingEvents events;
-    HttpProxyListener plain;
-    HttpProxyListener tunnel;
+    ListeningPorts listeningPorts;  // shared, as the enforcer's two listeners share theirs
+    HttpProxyListener plain{listeningPorts};
+    HttpProxyListener tunnel{listeningPorts};
 };
 
 // Bytes whose place in the stream shows: a lost, doubled or moved part fails.
@@ -188,6 +189,25 @@ TEST_F(ProxyListenerTest, RequestsToTheProxysOwnPortsAreRefused)
         }
     }
     expectAlive();
+}
+
+TEST_F(ProxyListenerTest, OwnPortsAreThoseOfTheOpenListenersSharingTheSet)
+{
+    const auto get = [this](quint16 port) {
+        return fetch("GET http://127.0.0.1:" + QByteArray::number(port) + "/ HTTP/1.1\r\n\r\n", plain);
+    };
+    // Another proxy's listener is an ordinary server: it gets the request (and
+    // refuses its origin form, which comes back through ours).
+    ListeningPorts otherProxysPorts;
+    HttpProxyListener other(otherProxysPorts);
+    ASSERT_EQ(other.open(), QString());
+    EXPECT_EQ(get(other.port()), ProxyAnswers::httpBadRequest());
+
+    // A closed listener's port is no longer ours: nothing answers there.
+    const quint16 tunnelPort = tunnel.port();
+    tunnel.close();
+    EXPECT_EQ(get(tunnelPort), ProxyAnswers::httpBadGateway());
+    EXPECT_EQ(get(plain.port()), ProxyAnswers::httpLoop());
 }
 
 // A hostile or malformed request: the answer it gets and whether a server may
@@ -385,7 +405,7 @@ TEST_F(ProxyListenerTest, SettingsAndLifecycle)
     EXPECT_FALSE(plain.setKind(ProxyKind::Tunnel));
     EXPECT_FALSE(plain.setTimeouts(1, 1));
 
-    HttpProxyListener second;
+    HttpProxyListener second(listeningPorts);
     ASSERT_TRUE(second.setPort(plain.port()));
     EXPECT_FALSE(second.open().isEmpty());  // the port is taken
     EXPECT_FALSE(second.isListening());
@@ -414,4 +434,4 @@ TEST_F(ProxyListenerTest, ListensOnTheLoopbackAddressOnly)
 }
 
 }  // namespace
-}  // namespace keldrin::test
+}  // namespace keldrin::enforcer::test

@@ -1,23 +1,26 @@
 #pragma once
 
-#include "enforcer/inetfilter/ProxyListener.h"
-#include "enforcer/inetfilter/TSpyProxyClient.h"
+#include "enforcer/proxy/ListeningPorts.h"
+#include "enforcer/proxy/ProxyConnection.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QObject>
 #include <QSet>
 #include <QTcpServer>
 #include <QTimer>
 
-namespace keldrin {
+namespace keldrin::enforcer {
 
 // The proxy listener on Qt Network: listens on 127.0.0.1 only, serves loopback
-// clients only, and runs each connection as a TSpyProxyClient on the main
-// thread's event loop. Requests addressed to the port of any listener that is
-// open in this process are refused (no request loop).
+// clients only, and runs each connection as a ProxyConnection on the main
+// thread's event loop. Requests addressed to any port of its ListeningPorts
+// are refused (no request loop).
 class HttpProxyListener final : public QObject, public ProxyListener {
     Q_OBJECT
 public:
-    explicit HttpProxyListener(QObject* parent = nullptr);
+    // listeningPorts: shared by the listeners of one proxy, not owned, outlives
+    // the listener; the bound port is added at open() and removed at close().
+    explicit HttpProxyListener(ListeningPorts& listeningPorts, QObject* parent = nullptr);
     ~HttpProxyListener() override;
 
     bool setKind(ProxyKind kind) override;
@@ -37,24 +40,22 @@ public:
     // while listening or when a value is not above 0.
     bool setTimeouts(int headerMs, int idleMs);
     // Number of open client connections.
-    int clientCount() const { return static_cast<int>(m_clients.size()); }
-
-    // Whether a listener of this process is listening on the port.
-    static bool isOwnPort(quint16 port);
+    int clientCount() const { return static_cast<int>(clients_.size()); }
 
 private:
     void acceptConnections();
     void sweep();
 
-    QTcpServer m_server;
-    QTimer m_sweepTimer;
-    ProxyKind m_kind = ProxyKind::PlainHttp;
-    quint16 m_port = 0;
-    NextHop m_nextHop;
-    int m_headerTimeoutMs = 30000;
-    int m_idleTimeoutMs = 60000;
-    ProxyClientSettings m_settings;  // what the open connections use
-    QSet<TSpyProxyClient*> m_clients;
+    ListeningPorts& listeningPorts_;
+    QTcpServer server_;
+    QTimer sweepTimer_;
+    ProxyKind kind_ = ProxyKind::PlainHttp;
+    quint16 port_ = 0;
+    NextHop nextHop_;
+    int headerTimeoutMs_ = 30000;
+    int idleTimeoutMs_ = 60000;
+    ProxyConnectionSettings settings_;  // what the open connections use
+    QSet<ProxyConnection*> clients_;
 };
 
-}  // namespace keldrin
+}  // namespace keldrin::enforcer

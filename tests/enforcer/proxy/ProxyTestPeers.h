@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enforcer/inetfilter/ProxyListener.h"
+#include "enforcer/proxy/ProxyListener.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace keldrin::test {
+namespace keldrin::enforcer::test {
 
 // Runs the event loop until done() holds or timeoutMs passed; returns done().
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -51,8 +51,8 @@ public:
     };
 
     TestOrigin();
-    quint16 port() const { return m_server.serverPort(); }
-    void stop() { m_server.close(); }
+    quint16 port() const { return server_.serverPort(); }
+    void stop() { server_.close(); }
 
     Mode mode = Mode::Answer;
     QByteArray body = "hello from origin";
@@ -67,27 +67,27 @@ private:
     void accept();
     void serve(QTcpSocket* socket, QByteArray& buffer);
 
-    QTcpServer m_server;
+    QTcpServer server_;
 };
 
 // A browser connection to a listener.
 class BrowserConnection {
 public:
     explicit BrowserConnection(quint16 port);
-    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     void send(const QByteArray& bytes);
     // Waits until `count` whole answers arrived (or the connection closed).
     bool waitAnswers(int count = 1, int timeoutMs = 5000);
     bool waitClosed(int timeoutMs = 5000);
     bool waitBytes(qsizetype count, int timeoutMs = 5000);
-    void abort() { m_socket.abort(); }
+    void abort() { socket_.abort(); }
     const QByteArray& received();
-    bool closed() const { return m_closed; }
+    bool closed() const { return closed_; }
 
 private:
-    QTcpSocket m_socket;
-    QByteArray m_received;
-    bool m_closed = false;
+    QTcpSocket socket_;
+    QByteArray received_;
+    bool closed_ = false;
 };
 
-}  // namespace keldrin::test
+}  // namespace keldrin::enforcer::test

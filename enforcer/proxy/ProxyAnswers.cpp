@@ -1,6 +1,6 @@
-#include "enforcer/inetfilter/ProxyAnswers.h"
+#include "enforcer/proxy/ProxyAnswers.h"
 
-namespace keldrin::ProxyAnswers {
+namespace keldrin::enforcer::ProxyAnswers {
 
 const QByteArray& httpClosed()
 {
@@ -92,4 +92,4 @@ const QByteArray& httpLoop()
     return text;
 }
 
-}  // namespace keldrin::ProxyAnswers
+}  // namespace keldrin::enforcer::ProxyAnswers

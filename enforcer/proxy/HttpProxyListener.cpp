@@ -1,0 +1,120 @@
+#include "enforcer/proxy/HttpProxyListener.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace keldrin::enforcer {
+
+HttpProxyListener::HttpProxyListener(ListeningPorts& listeningPorts, QObject* parent)
+    : QObject(parent), listeningPorts_(listeningPorts), settings_(listeningPorts)
+{
+    connect(&server_, &QTcpServer::newConnection, this, &HttpProxyListener::acceptConnections);
+    connect(&sweepTimer_, &QTimer::timeout, this, &HttpProxyListener::sweep);
+}
+
+HttpProxyListener::~HttpProxyListener() { close(); }
+
+bool HttpProxyListener::setKind(ProxyKind kind)
+{
+    if (isListening())
+        return false;
+    kind_ = kind;
+    return true;
+}
+
+bool HttpProxyListener::setPort(quint16 port)
+{
+    if (isListening())
+        return false;
+    port_ = port;
+    return true;
+}
+
+void HttpProxyListener::setNextHop(const NextHop& nextHop) { nextHop_ = nextHop; }
+
+void HttpProxyListener::setEvents(ProxyListenerEvents* events) { settings_.events = events; }
+
+bool HttpProxyListener::setTimeouts(int headerMs, int idleMs)
+{
+    if (isListening() || headerMs <= 0 || idleMs <= 0)
+        return false;
+    headerTimeoutMs_ = headerMs;
+    idleTimeoutMs_ = idleMs;
+    return true;
+}
+
+QString HttpProxyListener::open()
+{
+    if (isListening())
+        return {};
+    if (!server_.listen(QHostAddress(QHostAddress::LocalHost), port_))
+        return server_.errorString();
+    settings_.kind = kind_;
+    settings_.nextHop = nextHop_;
+    settings_.nextHopAuthorization.clear();
+    if (!nextHop_.username.isEmpty()) {
+        const QByteArray credentials = (nextHop_.username + QLatin1Char(':') + nextHop_.password).toUtf8();
+        settings_.nextHopAuthorization =
+            "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+    }
+    settings_.headerTimeoutMs = headerTimeoutMs_;
+    settings_.idleTimeoutMs = idleTimeoutMs_;
+    // The sweep's step bounds how late a time limit is noticed.
+    sweepTimer_.start(std::clamp(std::min(headerTimeoutMs_, idleTimeoutMs_) / 4, 10, 1000));
+    listeningPorts_.add(server_.serverPort());
+    return {};
+}
+
+void HttpProxyListener::close()
+{
+    if (server_.isListening()) {
+        listeningPorts_.remove(server_.serverPort());
+        server_.close();
+    }
+    sweepTimer_.stop();
+    const QSet<ProxyConnection*> clients = std::exchange(clients_, {});
+    for (ProxyConnection* client : clients) {
+        disconnect(client, nullptr, this, nullptr);
+        client->drop();
+        client->deleteLater();
+    }
+}
+
+bool HttpProxyListener::isListening() const { return server_.isListening(); }
+
+quint16 HttpProxyListener::port() const
+{
+    return server_.isListening() ? server_.serverPort() : port_;
+}
+
+void HttpProxyListener::acceptConnections()
+{
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (!socket->peerAddress().isLoopback()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto* client = new ProxyConnection(socket, settings_, this);
+        clients_.insert(client);
+        connect(client, &ProxyConnection::finished, this, [this](ProxyConnection* done) {
+            if (clients_.remove(done))
+                done->deleteLater();
+        });
+    }
+}
+
+void HttpProxyListener::sweep()
+{
+    const int step = sweepTimer_.interval();
+    // tick() may finish a client, which removes it from clients_.
+    const QSet<ProxyConnection*> clients = clients_;
+    for (ProxyConnection* client : clients) {
+        if (clients_.contains(client))
+            client->tick(step);
+    }
+}
+
+}  // namespace keldrin::enforcer
