@@ -82,9 +82,9 @@ int main(int argc, char* argv[])
         }});
     EnforcerWindow window(enforcer, registry, folder);
 
-    enforcer.addSubsystem(std::make_unique<InternetFilter>(
-        internetFilterContext(enforcer), std::make_unique<HttpProxyListener>(proxyPorts),
-        std::make_unique<HttpProxyListener>(proxyPorts)));
+    enforcer.addSubsystem(std::make_unique<InternetFilter>(internetFilterContext(enforcer),
+                                                           std::make_unique<HttpProxyListener>(proxyPorts),
+                                                           std::make_unique<HttpProxyListener>(proxyPorts)));
     auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,

@@ -25,8 +25,7 @@ public:
 
     // Civil date and time; the fields are not range-checked beyond what QDate does
     // (an invalid date yields day zero).
-    static DateTime fromCivil(int year, int month, int day, int hour = 0, int minute = 0,
-                              int second = 0, int msec = 0);
+    static DateTime fromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
     // A time of day on day zero (a duration below 24 hours).
     static DateTime fromTime(int hour, int minute, int second = 0);
     // A duration in whole seconds, as a value on day zero (may exceed one day).
@@ -45,12 +44,12 @@ public:
     QDate date() const;
     QTime time() const;
 
-    DateTime datePart() const;          // midnight of the same day
-    DateTime timePart() const;          // the time of day on day zero
+    DateTime datePart() const;  // midnight of the same day
+    DateTime timePart() const;  // the time of day on day zero
     std::int64_t totalMilliseconds() const;  // days * 86400000, rounded
-    int secondsOfDay() const;           // whole seconds since midnight, 0..86399
+    int secondsOfDay() const;  // whole seconds since midnight, 0..86399
     int hour() const;
-    int dayOfWeek() const;              // 1 = Monday .. 7 = Sunday
+    int dayOfWeek() const;  // 1 = Monday .. 7 = Sunday
     DateTime addSeconds(std::int64_t seconds) const;
     DateTime addMilliseconds(std::int64_t msec) const;
 

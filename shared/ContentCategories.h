@@ -9,7 +9,7 @@ namespace keldrin {
 
 // The nine toggle buttons of the content filter editor, in the editor's order.
 struct ContentButton {
-    QString name;     // component name, as stored in the text
+    QString name;  // component name, as stored in the text
     QString caption;  // button text, where "&&" shows a single "&"
 };
 

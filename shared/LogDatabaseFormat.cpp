@@ -17,7 +17,7 @@ QString templatePath(const QString& programFolder)
 QString connectionText(const QString& path)
 {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=") + path
-           + QStringLiteral(";Persist Security Info=True");
+        + QStringLiteral(";Persist Security Info=True");
 }
 
 }  // namespace keldrin::logdb

@@ -21,19 +21,19 @@ inline const QString InsTimeLog = QStringLiteral(
     "Insert into TIMELOGING (USERNAME,[DATETIME],START,BREAKSTART,BREAKEND,LASTBREAK,WORKINDAY,WORKINWEEK,BONUS)  VALUES  "
     "(:USERNAME,:DATETIME,:START,:BREAKSTART,:BREAKEND,:LASTBREAK,:WORKINDAY,:WORKINWEEK,:BONUS) ");
 // The user's TIMELOGING row with its date-times as "dd.mm.yyyy hh:nn:ss" texts.
-inline const QString TimeLOging = QStringLiteral(
-    "select ID, USERNAME, "
-    "Format([DATETIME], \"dd\\.mm\\.yyyy hh:nn:ss\") as [DATETIME], "
-    "Format(START, \"dd\\.mm\\.yyyy hh:nn:ss\") as START, "
-    "Format(BREAKSTART, \"dd\\.mm\\.yyyy hh:nn:ss\") as BREAKSTART, "
-    "Format(BREAKEND, \"dd\\.mm\\.yyyy hh:nn:ss\") as BREAKEND, "
-    "Format(LASTBREAK, \"dd\\.mm\\.yyyy hh:nn:ss\") as LASTBREAK, "
-    "Format(WORKINDAY, \"dd\\.mm\\.yyyy hh:nn:ss\") as WORKINDAY, "
-    "Format(LASTWORKINDAY, \"dd\\.mm\\.yyyy\") as LASTWORKINDAY, "
-    "WORKINWEEK, "
-    "Format(LASTWORKINWEEK, \"dd\\.mm\\.yyyy hh:nn:ss\") as LASTWORKINWEEK, "
-    "TOTALMONTHTIME, BONUS, TOTALTIME "
-    "from TIMELOGING where [username]=:UserName");
+inline const QString TimeLOging =
+    QStringLiteral("select ID, USERNAME, "
+                   "Format([DATETIME], \"dd\\.mm\\.yyyy hh:nn:ss\") as [DATETIME], "
+                   "Format(START, \"dd\\.mm\\.yyyy hh:nn:ss\") as START, "
+                   "Format(BREAKSTART, \"dd\\.mm\\.yyyy hh:nn:ss\") as BREAKSTART, "
+                   "Format(BREAKEND, \"dd\\.mm\\.yyyy hh:nn:ss\") as BREAKEND, "
+                   "Format(LASTBREAK, \"dd\\.mm\\.yyyy hh:nn:ss\") as LASTBREAK, "
+                   "Format(WORKINDAY, \"dd\\.mm\\.yyyy hh:nn:ss\") as WORKINDAY, "
+                   "Format(LASTWORKINDAY, \"dd\\.mm\\.yyyy\") as LASTWORKINDAY, "
+                   "WORKINWEEK, "
+                   "Format(LASTWORKINWEEK, \"dd\\.mm\\.yyyy hh:nn:ss\") as LASTWORKINWEEK, "
+                   "TOTALMONTHTIME, BONUS, TOTALTIME "
+                   "from TIMELOGING where [username]=:UserName");
 inline const QString UpTimeLog = QStringLiteral(
     "UPDATE TIMELOGING  set [DATETIME] = :DATETIME,START = :START ,BREAKSTART =:BREAKSTART ,BREAKEND=:BREAKEND\r\n"
     ",LASTBREAK=:LASTBREAK,BONUS=:BONUS\r\n"
@@ -44,25 +44,25 @@ inline const QString UpDateTime = QStringLiteral(
 inline const QString UpWrokInWeek = QStringLiteral(
     "UPDATE TIMELOGING  set [DATETIME] = :DATETIME,START = :START ,WORKINWEEK=:WORKINWEEK, LASTWORKINWEEK = DATE()\r\n"
     "where username = :username");
-inline const QString GetDays = QStringLiteral(
-    "select * from timeloging where ([username]=:UserName) and ([lastworkinday] >= DATE())");
-inline const QString GetWeek = QStringLiteral(
-    "select * from timeloging where ([username]=:username) and ([lastworkinweek] >= DATE())");
-inline const QString InsTotalTime = QStringLiteral(
-    "update timeloging set totaltime = totaltime+workinweek  where username = :username");
-inline const QString InsTotalTimeMon = QStringLiteral(
-    "update timeloging set TOTALMONTHTIME =TOTALMONTHTIME+workinweek  where username = :username");
-inline const QString InsTotalTimeMon2 = QStringLiteral(
-    "update timeloging set TOTALMONTHTIME =workinweek  where username = :username");
-inline const QString InsInternet = QStringLiteral(
-    "Insert into INETLOG (USERNAME,[DATETIME],EXE,SITE,ACCESS,TRAFFIC,TOTALTIME)  VALUES  "
-    "(:USERNAME,:DATETIME,:EXE,:SITE,:ACCESS,:TRAFFIC,:TOTALTIME) ");
-inline const QString GetTraffLimit = QStringLiteral(
-    "select (sum(traffic)/1024)/1024 from INETLOG\r\n"
-    "where USERNAME =:USERNAME and datetime >= :DATETIMEB and datetime <= :datetimeE");
-inline const QString InsApp = QStringLiteral(
-    "Insert into APPLICATIONS (USERNAME,WORKTIME,APPNAME,STARTTIME,ENDTIME)  VALUES  "
-    "(:USERNAME,:WORKTIME,:APPNAME,:STARTTIME,:ENDTIME) ");
+inline const QString GetDays =
+    QStringLiteral("select * from timeloging where ([username]=:UserName) and ([lastworkinday] >= DATE())");
+inline const QString GetWeek =
+    QStringLiteral("select * from timeloging where ([username]=:username) and ([lastworkinweek] >= DATE())");
+inline const QString InsTotalTime =
+    QStringLiteral("update timeloging set totaltime = totaltime+workinweek  where username = :username");
+inline const QString InsTotalTimeMon =
+    QStringLiteral("update timeloging set TOTALMONTHTIME =TOTALMONTHTIME+workinweek  where username = :username");
+inline const QString InsTotalTimeMon2 =
+    QStringLiteral("update timeloging set TOTALMONTHTIME =workinweek  where username = :username");
+inline const QString InsInternet =
+    QStringLiteral("Insert into INETLOG (USERNAME,[DATETIME],EXE,SITE,ACCESS,TRAFFIC,TOTALTIME)  VALUES  "
+                   "(:USERNAME,:DATETIME,:EXE,:SITE,:ACCESS,:TRAFFIC,:TOTALTIME) ");
+inline const QString GetTraffLimit =
+    QStringLiteral("select (sum(traffic)/1024)/1024 from INETLOG\r\n"
+                   "where USERNAME =:USERNAME and datetime >= :DATETIMEB and datetime <= :datetimeE");
+inline const QString InsApp =
+    QStringLiteral("Insert into APPLICATIONS (USERNAME,WORKTIME,APPNAME,STARTTIME,ENDTIME)  VALUES  "
+                   "(:USERNAME,:WORKTIME,:APPNAME,:STARTTIME,:ENDTIME) ");
 inline const QString UpApp = QStringLiteral(
     "update APPLICATIONS set ENDTIME = :ENDTIME, worktime=:worktime where username = :username and appname=:appname and starttime = :starttime");
 inline const QString SelApp = QStringLiteral(

@@ -23,8 +23,7 @@ constexpr int kMaxIterations = 10'000'000;
 
 QByteArray deriveKey(const QString& plain, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations,
-                                              kKeyBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, plain.toUtf8(), salt, iterations, kKeyBytes);
 }
 
 std::optional<QByteArray> strictBase64(const QString& text)
@@ -67,7 +66,7 @@ QString hashProfilePassword(const QString& plain)
     const QByteArray salt(reinterpret_cast<const char*>(words.data()), kSaltBytes);
     const QByteArray key = deriveKey(plain, salt, kProfilePasswordIterations);
     return kPrefix + QString::number(kProfilePasswordIterations) + QLatin1Char('$')
-           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+        + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
 bool isHashedProfilePassword(const QString& stored)

@@ -40,7 +40,7 @@ QString insertUser(const QStringList& literals)
     for (const UsersColumn& column : usersColumns())
         names << column.name;
     return QStringLiteral("INSERT INTO Users (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-           + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+        + literals.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString updateUser(const QStringList& literals, const QString& account)
@@ -50,17 +50,18 @@ QString updateUser(const QStringList& literals, const QString& account)
     for (std::size_t i = 1; i < kUsersColumnCount; ++i)
         assignments << usersColumns()[i].name + QLatin1Char('=') + literals[static_cast<qsizetype>(i) - 1];
     return QStringLiteral("UPDATE Users  set ") + assignments.join(QLatin1Char(',')) + QStringLiteral(" where [names]=")
-           + jetQuoted(account);
+        + jetQuoted(account);
 }
 
 QString insertMain(const QString& password, const QString& hint, bool enableStat, bool makeScreen,
                    const QString& screenTime, const QString& screenPath)
 {
-    return QStringLiteral("INSERT INTO main ([password], hintpass, enablestat, makescreen, screentime, screenpath) values (")
-           + QStringList{jetQuoted(password), jetQuoted(hint), jetBool(enableStat), jetBool(makeScreen),
-                         jetQuoted(screenTime), jetQuoted(screenPath)}
-                 .join(QLatin1Char(','))
-           + QLatin1Char(')');
+    return QStringLiteral(
+               "INSERT INTO main ([password], hintpass, enablestat, makescreen, screentime, screenpath) values (")
+        + QStringList{jetQuoted(password), jetQuoted(hint),       jetBool(enableStat),
+                      jetBool(makeScreen), jetQuoted(screenTime), jetQuoted(screenPath)}
+              .join(QLatin1Char(','))
+        + QLatin1Char(')');
 }
 
 }  // namespace keldrin::profiledb

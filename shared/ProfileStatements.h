@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-
 namespace keldrin::profiledb {
 
 // The profile database: the connection texts and the statements both programs
@@ -18,9 +17,9 @@ QString editorConnectionText(const QString& path);
 inline const QString DATA = QStringLiteral("select * from users where [names]=:UserName");
 inline const QString MainData = QStringLiteral("select * from main");
 
-inline const QString UpdateMainWithPassword = QStringLiteral(
-    "update main set [password]=:password, hintpass=:hintpass, enablestat=:enablestat, "
-    "makescreen=:makescreen,screentime=:screentime, screenpath=:screenpath");
+inline const QString UpdateMainWithPassword =
+    QStringLiteral("update main set [password]=:password, hintpass=:hintpass, enablestat=:enablestat, "
+                   "makescreen=:makescreen,screentime=:screentime, screenpath=:screenpath");
 inline const QString UpdateMainWithoutPassword = QStringLiteral(
     "update main set enablestat=:enablestat, makescreen=:makescreen,screentime=:screentime, screenpath=:screenpath");
 

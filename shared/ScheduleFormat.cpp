@@ -44,7 +44,7 @@ QString scheduleToText(const ScheduleGrid& grid)
     for (int hour = 0; hour < kScheduleHours; ++hour)
         for (int day = 0; day < kScheduleDays; ++day)
             text += QLatin1Char(';') + scheduleCellKey(hour, day) + QLatin1Char('=')
-                    + QLatin1Char(grid[hour][day] == 0 ? '0' : '1');
+                + QLatin1Char(grid[hour][day] == 0 ? '0' : '1');
     return text;
 }
 

@@ -82,10 +82,10 @@ struct ProfileSettings {
 
 // How a column's value is stored and written.
 enum class ColumnKind {
-    Flag,    // -1 / 0
-    Time,    // a time text the engine turns into a date-time
-    Text,    // a quoted single-line text
-    Memo,    // a quoted text of any length
+    Flag,  // -1 / 0
+    Time,  // a time text the engine turns into a date-time
+    Text,  // a quoted single-line text
+    Memo,  // a quoted text of any length
     Number,  // a quoted decimal text
 };
 

@@ -95,8 +95,8 @@ qint64 countLogRows(const QString& path)
     qint64 rows = -1;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM INETLOG", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM INETLOG", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
             rows = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
     }
@@ -110,12 +110,13 @@ int runFilter(QApplication& app)
     dir.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
                                         "\"ProfileList_Text\"=\"BENCH\"\n"));
     const QString profile = dir.createProfile(QStringLiteral("BENCH"));
-    dir.runSql(profile, QStringLiteral(
-        "INSERT INTO main (password, hintpass, enablestat, makescreen, screentime, screenpath) "
-        "VALUES ('x', '', 0, 0, '00:10:00', '');"
-        "INSERT INTO Users (Names, EnableInet, EnableContentFilter, InetContent, EnableTrafLimits, "
-        "TrafLimit, AllowOnlySites, EnabledSites) VALUES ('kid', -1, -1, "
-        "'B1$1;B2$1;B3$1;B8$1;B7$1;B4$1;B5$1;B6$1;Add$0;', -1, 1000000, -1, '127.0.0.1;');"));
+    dir.runSql(
+        profile,
+        QStringLiteral("INSERT INTO main (password, hintpass, enablestat, makescreen, screentime, screenpath) "
+                       "VALUES ('x', '', 0, 0, '00:10:00', '');"
+                       "INSERT INTO Users (Names, EnableInet, EnableContentFilter, InetContent, EnableTrafLimits, "
+                       "TrafLimit, AllowOnlySites, EnabledSites) VALUES ('kid', -1, -1, "
+                       "'B1$1;B2$1;B3$1;B8$1;B7$1;B4$1;B5$1;B6$1;Add$0;', -1, 1000000, -1, '127.0.0.1;');"));
     const QStringList rules = writeRuleFiles(dir.file(QStringLiteral("Profile")));
 
     test::FakeClock clock;
@@ -123,7 +124,11 @@ int runFilter(QApplication& app)
     test::FakeShell shell;
     test::FakeSession session;
     Registry registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"));
-    EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell,
+    EnforcerEnvironment environment{dir.folder(),
+                                    clock,
+                                    accounts,
+                                    registry,
+                                    shell,
                                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
                                     [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }};
     {
@@ -175,7 +180,9 @@ int runPassThrough(QApplication& app, quint16 port)
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
     say(QStringLiteral("proxy_bench: headers %1, client chunks %2, server chunks %3")
-            .arg(events.headers).arg(events.clientChunks).arg(events.remoteChunks));
+            .arg(events.headers)
+            .arg(events.clientChunks)
+            .arg(events.remoteChunks));
     return 0;
 }
 

@@ -64,8 +64,8 @@ const std::vector<QString>& requestLines()
     static const std::vector<QString> lines = [] {
         std::mt19937 random(2);
         std::vector<QString> result;
-        const char* const words[] = {"news", "school", "index", "images", "static", "shop", "video", "search",
-                                     "article", "weather", "sport", "library", "maps", "login", "home", "cdn"};
+        const char* const words[] = {"news",    "school",  "index", "images",  "static", "shop",  "video", "search",
+                                     "article", "weather", "sport", "library", "maps",   "login", "home",  "cdn"};
         std::uniform_int_distribution<int> pick(0, 15);
         for (int i = 0; i < 512; ++i) {
             result.push_back(QStringLiteral("GET http://www.%1-%2.example/%3/%4.html?q=%5&page=%6 ")
@@ -99,7 +99,8 @@ public:
     DateTime now() const override { return DateTime::fromCivil(2026, 3, 15, 12, 0); }
     std::int64_t monotonicMs() const override
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 };
@@ -169,8 +170,8 @@ public:
     {
         for (const Run& run : runs) {
             if (run.iterations > 0)
-                nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                                       (run.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
+                nsPerIteration[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }

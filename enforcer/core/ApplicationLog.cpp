@@ -10,8 +10,7 @@ ApplicationLog::ApplicationLog(LogConnection& log)
       insApp_(log.connection(), logdb::InsApp),
       selApp_(log.connection(), logdb::SelApp),
       upApp_(log.connection(), logdb::UpApp)
-{
-}
+{}
 
 void ApplicationLog::insertStart(const QString& program, const DateTime& at)
 {

@@ -33,8 +33,15 @@ class Enforcer : public QObject {
     Q_OBJECT
 
 public:
-    enum class LoadVariant { StartUp, Reload };
-    enum class State { Idle, Enforcing, Paused };
+    enum class LoadVariant {
+        StartUp,
+        Reload
+    };
+    enum class State {
+        Idle,
+        Enforcing,
+        Paused
+    };
 
     static inline const QString kUpdatesAddress = QStringLiteral("https://keldrin.example.org/updates");
 

@@ -8,8 +8,7 @@ namespace keldrin::enforcer {
 
 LogConnection::LogConnection(const Clock& clock, QString account)
     : clock_(clock), account_(std::move(account)), connection_(clock)
-{
-}
+{}
 
 void LogConnection::connect(const QString& userLogPath, const QString& templatePath)
 {

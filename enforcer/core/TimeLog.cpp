@@ -31,8 +31,7 @@ TimeLog::TimeLog(LogConnection& log)
       insTotalTime_(log.connection(), logdb::InsTotalTime),
       insTotalTimeMon_(log.connection(), logdb::InsTotalTimeMon),
       insTotalTimeMon2_(log.connection(), logdb::InsTotalTimeMon2)
-{
-}
+{}
 
 bool TimeLog::connected() const
 {

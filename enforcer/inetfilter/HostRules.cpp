@@ -25,8 +25,8 @@ QString NormalizeHost(const QString& text)
     // The patterns are lower case and a removal brings no letter in, so one
     // lower-casing up front serves every step.
     QString host = lowerAsciiLetters(text);
-    for (const QString& pattern : {QStringLiteral("http://"), QStringLiteral("www."), QStringLiteral("/"),
-                                   QStringLiteral("get")})
+    for (const QString& pattern :
+         {QStringLiteral("http://"), QStringLiteral("www."), QStringLiteral("/"), QStringLiteral("get")})
         host = ReplaceAllText(host, pattern, QString());
     // Leading characters below 33 and trailing ones up to 32: the same set.
     return trimRule(host).toString();

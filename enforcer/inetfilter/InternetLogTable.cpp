@@ -6,9 +6,10 @@
 namespace keldrin::enforcer {
 
 InternetLogTable::InternetLogTable(LogConnection& log)
-    : log_(log), insInternet_(log.connection(), logdb::InsInternet), getTraffLimit_(log.connection(), logdb::GetTraffLimit)
-{
-}
+    : log_(log),
+      insInternet_(log.connection(), logdb::InsInternet),
+      getTraffLimit_(log.connection(), logdb::GetTraffLimit)
+{}
 
 void InternetLogTable::insert(const DateTime& at, const QString& site, const QString& access, qint64 traffic)
 {

@@ -14,24 +14,24 @@ class RuleMatcher;
 // What every request is judged against: the policy's switches, compiled once
 // per load (and the rule lists at every rebuild). `rules` outlives the config.
 struct FilterConfig {
-    bool trafficLimitOn = false;   // EnableTrafLimits
-    double trafficLimitMB = 0.0;   // TrafLimit
-    bool allowOnlySites = false;   // AllowOnlySites
-    AllowedSites allowedSites;     // EnabledSites, normalised
+    bool trafficLimitOn = false;  // EnableTrafLimits
+    double trafficLimitMB = 0.0;  // TrafLimit
+    bool allowOnlySites = false;  // AllowOnlySites
+    AllowedSites allowedSites;  // EnabledSites, normalised
     const RuleMatcher* rules = nullptr;
 };
 
 // The facts of one request.
 struct RequestFacts {
-    QString host;          // the host of the request line's address, without the port
-    QByteArrayView header; // the request as received, up to the end of its header
+    QString host;  // the host of the request line's address, without the port
+    QByteArrayView header;  // the request as received, up to the end of its header
     // This month's traffic so far; needed (and only read) when the traffic limit is on.
     std::optional<double> monthlyTrafficMB;
 };
 
 // Which checks block a request. Every check runs whatever the ones before found.
 struct FilterVerdict {
-    bool overTrafficLimit = false;   // "blocked 1": TrafLimit <= the month's traffic
+    bool overTrafficLimit = false;  // "blocked 1": TrafLimit <= the month's traffic
     bool outsideAllowedSites = false;  // "blocked 2": not an allowed site (nor a rule word)
     bool ruleInRequestLine = false;  // "blocked 3": a rule word in the request line
     bool blocked() const { return overTrafficLimit || outsideAllowedSites || ruleInRequestLine; }

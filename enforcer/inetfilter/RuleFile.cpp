@@ -55,10 +55,12 @@ QStringList readRuleFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RuleFileError(QStringLiteral("cannot read the rule file %1: %2").arg(path, file.errorString()).toStdString());
+        throw RuleFileError(
+            QStringLiteral("cannot read the rule file %1: %2").arg(path, file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw RuleFileError(QStringLiteral("cannot read the rule file %1: %2").arg(path, file.errorString()).toStdString());
+        throw RuleFileError(
+            QStringLiteral("cannot read the rule file %1: %2").arg(path, file.errorString()).toStdString());
     return decodeRuleFile(bytes);
 }
 

@@ -58,8 +58,8 @@ private:
     template <typename Text>
     bool matchesAt(Text text, qsizetype p) const;
 
-    std::vector<Node> nodes_{Node{}};    // node 0 is the root
-    std::vector<char16_t> edgeChars_;     // per node, sorted, contiguous
+    std::vector<Node> nodes_{Node{}};  // node 0 is the root
+    std::vector<char16_t> edgeChars_;  // per node, sorted, contiguous
     std::vector<std::uint32_t> edgeTargets_;
     std::vector<std::array<std::uint32_t, 256>> denseTables_;  // children below 256 of busy nodes
     std::size_t ruleCount_ = 0;

@@ -14,7 +14,10 @@ HttpProxyListener::HttpProxyListener(ListeningPorts& listeningPorts, QObject* pa
     connect(&sweepTimer_, &QTimer::timeout, this, &HttpProxyListener::sweep);
 }
 
-HttpProxyListener::~HttpProxyListener() { close(); }
+HttpProxyListener::~HttpProxyListener()
+{
+    close();
+}
 
 bool HttpProxyListener::setKind(ProxyKind kind)
 {
@@ -32,9 +35,15 @@ bool HttpProxyListener::setPort(quint16 port)
     return true;
 }
 
-void HttpProxyListener::setNextHop(const NextHop& nextHop) { nextHop_ = nextHop; }
+void HttpProxyListener::setNextHop(const NextHop& nextHop)
+{
+    nextHop_ = nextHop;
+}
 
-void HttpProxyListener::setEvents(ProxyListenerEvents* events) { settings_.events = events; }
+void HttpProxyListener::setEvents(ProxyListenerEvents* events)
+{
+    settings_.events = events;
+}
 
 bool HttpProxyListener::setTimeouts(int headerMs, int idleMs)
 {
@@ -56,8 +65,7 @@ QString HttpProxyListener::open()
     settings_.nextHopAuthorization.clear();
     if (!nextHop_.username.isEmpty()) {
         const QByteArray credentials = (nextHop_.username + QLatin1Char(':') + nextHop_.password).toUtf8();
-        settings_.nextHopAuthorization =
-            "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+        settings_.nextHopAuthorization = "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
     }
     settings_.headerTimeoutMs = headerTimeoutMs_;
     settings_.idleTimeoutMs = idleTimeoutMs_;
@@ -82,7 +90,10 @@ void HttpProxyListener::close()
     }
 }
 
-bool HttpProxyListener::isListening() const { return server_.isListening(); }
+bool HttpProxyListener::isListening() const
+{
+    return server_.isListening();
+}
 
 quint16 HttpProxyListener::port() const
 {

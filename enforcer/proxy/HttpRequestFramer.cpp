@@ -57,8 +57,7 @@ HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype si
     if (inBody_ && HTTP_PARSER_ERRNO(parser_.get()) == HPE_PAUSED)
         http_parser_pause(parser_.get(), 0);
     headerDone_ = messageDone_ = false;
-    const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos,
-                                              static_cast<size_t>(limit - pos));
+    const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos, static_cast<size_t>(limit - pos));
     pos += static_cast<qsizetype>(parsed);
     const auto err = HTTP_PARSER_ERRNO(parser_.get());
     if (err != HPE_OK && err != HPE_PAUSED) {
@@ -83,8 +82,7 @@ HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype si
 
 // Checks the header bytes data[0, size) before the parser sees them. Sets limit
 // to the number of bytes that belong to the header (all when it goes on).
-HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizetype size,
-                                                        qsizetype& limit)
+HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizetype size, qsizetype& limit)
 {
     const qsizetype base = data - base_;
     for (qsizetype i = 0; i < size; ++i) {
@@ -137,9 +135,7 @@ void HttpRequestFramer::addSpan(Part part, const char* at, size_t length)
     const auto len = static_cast<qsizetype>(length);
     if (part_ == part) {
         // The parser reports a piece cut by the end of a feed in several calls.
-        Span& span = part == Part::Url ? urlSpan_
-                     : part == Part::Name ? spans_.back().first
-                                          : spans_.back().second;
+        Span& span = part == Part::Url ? urlSpan_ : part == Part::Name ? spans_.back().first : spans_.back().second;
         span.length = offset + len - span.offset;
         return;
     }
@@ -156,9 +152,7 @@ bool HttpRequestFramer::finishHeader(const char* data)
 {
     header_ = QByteArray(data + headerStart_, headerEnd_ - headerStart_);
     const char* base = header_.constData();
-    const auto view = [&](Span s) {
-        return QByteArrayView(base + (s.offset - headerStart_), s.length);
-    };
+    const auto view = [&](Span s) { return QByteArrayView(base + (s.offset - headerStart_), s.length); };
     url_ = view(urlSpan_);
     fields_.clear();
     host_ = {};
@@ -222,16 +216,30 @@ QByteArrayView HttpRequestFramer::method() const
     return QByteArrayView(http_method_str(static_cast<http_method>(parser_->method)));
 }
 
-bool HttpRequestFramer::isConnect() const { return parser_->method == HTTP_CONNECT; }
-bool HttpRequestFramer::isHead() const { return parser_->method == HTTP_HEAD; }
-int HttpRequestFramer::versionMajor() const { return parser_->http_major; }
-int HttpRequestFramer::versionMinor() const { return parser_->http_minor; }
-bool HttpRequestFramer::keepAlive() const { return http_should_keep_alive(parser_.get()) != 0; }
+bool HttpRequestFramer::isConnect() const
+{
+    return parser_->method == HTTP_CONNECT;
+}
+bool HttpRequestFramer::isHead() const
+{
+    return parser_->method == HTTP_HEAD;
+}
+int HttpRequestFramer::versionMajor() const
+{
+    return parser_->http_major;
+}
+int HttpRequestFramer::versionMinor() const
+{
+    return parser_->http_minor;
+}
+bool HttpRequestFramer::keepAlive() const
+{
+    return http_should_keep_alive(parser_.get()) != 0;
+}
 
 bool HttpRequestFramer::hasBody() const
 {
-    return (parser_->flags & F_CHUNKED) ||
-           (parser_->content_length > 0 && parser_->content_length != ULLONG_MAX);
+    return (parser_->flags & F_CHUNKED) || (parser_->content_length > 0 && parser_->content_length != ULLONG_MAX);
 }
 
 int HttpRequestFramer::onUrl(http_parser* parser, const char* at, size_t length)

@@ -29,10 +29,10 @@ public:
     static constexpr qsizetype maxHeaderBytes = 64 * 1024;
 
     enum class Result {
-        NeedMore,         // all bytes consumed, the current part goes on
-        HeaderComplete,   // the header of a request is complete (see header accessors)
+        NeedMore,  // all bytes consumed, the current part goes on
+        HeaderComplete,  // the header of a request is complete (see header accessors)
         MessageComplete,  // the request ends here; pos is just after it
-        Error,            // malformed or refused; the connection cannot go on
+        Error,  // malformed or refused; the connection cannot go on
     };
 
     struct Field {
@@ -59,15 +59,15 @@ public:
 
     // Valid from HeaderComplete until nextMessage(); the views point into header().
     const QByteArray& header() const { return header_; }  // request line to the empty line
-    qsizetype headerEnd() const { return headerEnd_; }     // offset in the fed buffer
-    QByteArrayView method() const;                         // "GET", "CONNECT", ...
+    qsizetype headerEnd() const { return headerEnd_; }  // offset in the fed buffer
+    QByteArrayView method() const;  // "GET", "CONNECT", ...
     bool isConnect() const;
     bool isHead() const;
     QByteArrayView url() const { return url_; }
     int versionMajor() const;
     int versionMinor() const;
-    bool keepAlive() const;   // the connection may carry a further request
-    bool hasBody() const;     // a Content-Length above 0 or a chunked body
+    bool keepAlive() const;  // the connection may carry a further request
+    bool hasBody() const;  // a Content-Length above 0 or a chunked body
     const std::vector<Field>& fields() const { return fields_; }
     QByteArrayView hostField() const { return host_; }  // value of the Host line, or empty
 
@@ -76,7 +76,12 @@ private:
         qsizetype offset = 0;
         qsizetype length = 0;
     };
-    enum class Part { None, Url, Name, Value };
+    enum class Part {
+        None,
+        Url,
+        Name,
+        Value
+    };
 
     Result scanHeader(const char* data, qsizetype size, qsizetype& limit);
     bool finishHeader(const char* data);

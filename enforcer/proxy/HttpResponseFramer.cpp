@@ -38,8 +38,7 @@ void HttpResponseFramer::reset(bool headRequest)
 
 HttpResponseFramer::Result HttpResponseFramer::feed(const char* data, qsizetype size, qsizetype& pos)
 {
-    const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos,
-                                              static_cast<size_t>(size - pos));
+    const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos, static_cast<size_t>(size - pos));
     pos += static_cast<qsizetype>(parsed);
     const auto err = HTTP_PARSER_ERRNO(parser_.get());
     if (done_)
@@ -61,7 +60,10 @@ bool HttpResponseFramer::finishAtEnd()
     return done_;
 }
 
-bool HttpResponseFramer::keepAlive() const { return keepAlive_; }
+bool HttpResponseFramer::keepAlive() const
+{
+    return keepAlive_;
+}
 
 int HttpResponseFramer::onHeadersComplete(http_parser* parser)
 {

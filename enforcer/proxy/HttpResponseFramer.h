@@ -16,9 +16,9 @@ namespace keldrin::enforcer {
 class HttpResponseFramer {
 public:
     enum class Result {
-        NeedMore,         // all bytes consumed, the answer goes on
+        NeedMore,  // all bytes consumed, the answer goes on
         MessageComplete,  // the final answer ends at pos
-        Error,            // not a valid answer
+        Error,  // not a valid answer
     };
 
     HttpResponseFramer();

@@ -50,13 +50,13 @@ void send(QTcpSocket* socket, const QByteArray& data)
 // Names by which a request reaches the listening address (127.0.0.1).
 bool reachesLoopback(const QString& host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
         return true;
     const QHostAddress address(host);
-    return !address.isNull() &&
-           (address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4) ||
-            address == QHostAddress(QHostAddress::AnyIPv6));
+    return !address.isNull()
+        && (address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4)
+            || address == QHostAddress(QHostAddress::AnyIPv6));
 }
 
 bool isOwnEndpoint(const QHostAddress& address, quint16 port, const ListeningPorts& listeningPorts)
@@ -83,8 +83,7 @@ ClientHeader clientHeaderOf(const HttpRequestFramer& request, const RequestTarge
 
 }  // namespace
 
-ProxyConnection::ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings,
-                                 QObject* parent)
+ProxyConnection::ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), client_(socket)
 {
     client_->setParent(this);
@@ -98,9 +97,15 @@ ProxyConnection::ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettin
 
 ProxyConnection::~ProxyConnection() = default;
 
-QString ProxyConnection::host() const { return host_; }
+QString ProxyConnection::host() const
+{
+    return host_;
+}
 
-void ProxyConnection::drop() { finish(); }
+void ProxyConnection::drop()
+{
+    finish();
+}
 
 void ProxyConnection::tick(int elapsedMs)
 {
@@ -192,10 +197,8 @@ void ProxyConnection::processInput()
             if (result == HttpRequestFramer::Result::NeedMore)
                 return;
             if (result != HttpRequestFramer::Result::HeaderComplete) {
-                const bool tunnel =
-                    settings_.kind == ProxyKind::Tunnel || request_.isConnect();
-                answerAndClose(tunnel ? ProxyAnswers::tunnelBadRequest()
-                                      : ProxyAnswers::httpBadRequest());
+                const bool tunnel = settings_.kind == ProxyKind::Tunnel || request_.isConnect();
+                answerAndClose(tunnel ? ProxyAnswers::tunnelBadRequest() : ProxyAnswers::httpBadRequest());
                 return;
             }
             if (!startRequest())
@@ -283,8 +286,8 @@ bool ProxyConnection::startPlainRequest()
 
 void ProxyConnection::sendRequest(const QString& host, quint16 port)
 {
-    if (upstream_ && upstreamReusable_ && upstreamPort_ == port && upstreamHost_ == host &&
-        upstream_->state() == QAbstractSocket::ConnectedState) {
+    if (upstream_ && upstreamReusable_ && upstreamPort_ == port && upstreamHost_ == host
+        && upstream_->state() == QAbstractSocket::ConnectedState) {
         upstreamReused_ = true;
         upstreamReusable_ = false;
         sendUpstream(out_);
@@ -356,8 +359,7 @@ void ProxyConnection::onUpstreamConnected()
     if (isOwnEndpoint(upstream_->peerAddress(), upstream_->peerPort(), settings_.listeningPorts)) {
         // A name that leads back to one of our own listeners: a request loop.
         dropUpstream();
-        answerAndClose(state_ == State::Connecting ? ProxyAnswers::tunnelClosed()
-                                                    : ProxyAnswers::httpLoop());
+        answerAndClose(state_ == State::Connecting ? ProxyAnswers::tunnelClosed() : ProxyAnswers::httpLoop());
         return;
     }
     upstream_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -518,8 +520,8 @@ void ProxyConnection::sendRequestAgain()
 void ProxyConnection::onClientBytesWritten()
 {
     idleMs_ = 0;
-    if (upstream_ && upstream_->bytesAvailable() > 0 && client_->bytesToWrite() < lowWater &&
-        (state_ == State::Exchange || state_ == State::Relaying))
+    if (upstream_ && upstream_->bytesAvailable() > 0 && client_->bytesToWrite() < lowWater
+        && (state_ == State::Exchange || state_ == State::Relaying))
         onUpstreamReadyRead();
 }
 

@@ -21,8 +21,8 @@ struct ProxyConnectionSettings {
     NextHop nextHop;
     QByteArray nextHopAuthorization;  // the whole "Proxy-Authorization: ..." line, or empty
     ProxyListenerEvents* events = nullptr;
-    int headerTimeoutMs = 30000;      // from the first byte of a connection or request to its header end
-    int idleTimeoutMs = 60000;        // no byte moved while forwarding, tunnelling or kept alive
+    int headerTimeoutMs = 30000;  // from the first byte of a connection or request to its header end
+    int idleTimeoutMs = 60000;  // no byte moved while forwarding, tunnelling or kept alive
 };
 
 // One browser connection of a listener, with its server connection.
@@ -61,11 +61,11 @@ signals:
 
 private:
     enum class State {
-        Header,      // reading the header of the next request
-        Exchange,    // a request is forwarded and its answer relayed
+        Header,  // reading the header of the next request
+        Exchange,  // a request is forwarded and its answer relayed
         Connecting,  // tunnel: connecting to the destination
-        Relaying,    // tunnel: relaying bytes
-        Closing,     // the last bytes go out, then the connection closes
+        Relaying,  // tunnel: relaying bytes
+        Closing,  // the last bytes go out, then the connection closes
         Dead,
     };
 
@@ -107,22 +107,22 @@ private:
 
     HttpRequestFramer request_;
     HttpResponseFramer response_;
-    QByteArray in_;          // bytes from the browser not yet handled
-    qsizetype inPos_ = 0;    // next byte of in_ to parse
-    qsizetype fwdPos_ = 0;   // next byte of in_ to forward as body
-    QByteArray out_;         // the rewritten header of the current request
+    QByteArray in_;  // bytes from the browser not yet handled
+    qsizetype inPos_ = 0;  // next byte of in_ to parse
+    qsizetype fwdPos_ = 0;  // next byte of in_ to forward as body
+    QByteArray out_;  // the rewritten header of the current request
     QByteArray upstreamPending_;  // bytes for a server still being connected
 
-    QString host_;           // host of the current request
-    QString upstreamHost_;   // where upstream_ is connected
+    QString host_;  // host of the current request
+    QString upstreamHost_;  // where upstream_ is connected
     quint16 upstreamPort_ = 0;
     bool upstreamReused_ = false;
     bool upstreamReusable_ = false;
     bool requestDone_ = false;
     bool responseDone_ = false;
-    qint64 responseSent_ = 0;   // bytes of the current answer sent to the browser
+    qint64 responseSent_ = 0;  // bytes of the current answer sent to the browser
     int exchanges_ = 0;
-    int idleMs_ = 0;    // since a byte last moved
+    int idleMs_ = 0;  // since a byte last moved
     int headerMs_ = 0;  // since the current header (or the connection) began
 };
 

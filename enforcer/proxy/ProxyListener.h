@@ -8,12 +8,12 @@ namespace keldrin::enforcer {
 // What requests a listener accepts.
 enum class ProxyKind {
     PlainHttp,  // plain HTTP proxy requests ("GET http://host/path HTTP/1.1")
-    Tunnel,     // CONNECT tunnels
+    Tunnel,  // CONNECT tunnels
 };
 
 // The upstream proxy (next hop) for plain HTTP requests.
 struct NextHop {
-    QString address;   // empty: connect to each request's own server
+    QString address;  // empty: connect to each request's own server
     quint16 port = 0;
     QString username;  // not empty: "Proxy-Authorization: Basic " + base64(username ":" password)
     QString password;
@@ -31,16 +31,16 @@ public:
 // The parameters of the header event, raised once per request (every request of
 // a kept-alive connection) when its header is complete.
 struct ClientHeader {
-    QString url;         // the absolute address of the request line
-    QByteArray header;   // the request as received: request line, header lines and
-                         // whatever arrived with them in the same reception
-    QString proto;       // "http"
-    QString user;        // user and password of the address, if any
+    QString url;  // the absolute address of the request line
+    QByteArray header;  // the request as received: request line, header lines and
+        // whatever arrived with them in the same reception
+    QString proto;  // "http"
+    QString user;  // user and password of the address, if any
     QString pass;
-    QString host;        // host of the address, without the port
-    QString port;        // port of the address ("80" when not given)
-    QString path;        // path and query of the address
-    QString hdrHost;     // the Host header line's value
+    QString host;  // host of the address, without the port
+    QString port;  // port of the address ("80" when not given)
+    QString path;  // path and query of the address
+    QString hdrHost;  // the Host header line's value
     bool ignoreNextHopProxy = false;
     // Filled by the handler to refuse the request: sent to the browser instead of
     // forwarding, and the connection is closed without contacting any server.

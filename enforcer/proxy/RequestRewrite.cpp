@@ -17,8 +17,8 @@ bool equalsNoCase(QByteArrayView a, const char* b)
 // Header lines that concern only one hop and are not passed on.
 bool isHopByHop(QByteArrayView name)
 {
-    static const char* const names[] = {"host", "connection", "proxy-connection", "keep-alive",
-                                        "proxy-authorization", "te", "upgrade"};
+    static const char* const names[] = {"host", "connection", "proxy-connection", "keep-alive", "proxy-authorization",
+                                        "te",   "upgrade"};
     for (const char* n : names) {
         if (equalsNoCase(name, n))
             return true;

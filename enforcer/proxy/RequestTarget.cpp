@@ -27,8 +27,8 @@ std::optional<RequestTarget> RequestTarget::fromAbsoluteUrl(QByteArrayView url)
     if (http_parser_parse_url(url.data(), static_cast<size_t>(url.size()), 0, &u) != 0)
         return std::nullopt;
     const QByteArrayView scheme = urlPart(url, u, UF_SCHEMA);
-    if (qstrnicmp(scheme.data(), scheme.size(), "http") != 0 || urlPart(url, u, UF_HOST).isEmpty() ||
-        (has(u, UF_PORT) && u.port == 0))
+    if (qstrnicmp(scheme.data(), scheme.size(), "http") != 0 || urlPart(url, u, UF_HOST).isEmpty()
+        || (has(u, UF_PORT) && u.port == 0))
         return std::nullopt;
 
     RequestTarget target;

@@ -10,10 +10,10 @@ namespace keldrin::enforcer {
 // Where a request line sends its request: the parts of its target, as views
 // into the bytes it was parsed from (valid as long as they are).
 struct RequestTarget {
-    QByteArrayView host;          // never empty; an IPv6 address without its brackets
-    quint16 port = 0;             // never 0
+    QByteArrayView host;  // never empty; an IPv6 address without its brackets
+    quint16 port = 0;  // never 0
     QByteArrayView pathAndQuery;  // without the fragment; may be empty or begin with '?'
-    QByteArrayView userInfo;      // "user:password" before the host, or empty
+    QByteArrayView userInfo;  // "user:password" before the host, or empty
 
     // The absolute address of a plain proxy request, "http://[userinfo@]host[:port][/path][?query][#fragment]"
     // (the scheme in any letter case); the port is 80 when not given. nullopt when the address does not parse,

@@ -27,8 +27,7 @@ std::int64_t wholeSeconds(const DateTime& moment)
 
 BreakWatch::BreakWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
     : context_(context), accounting_(accounting), endActions_(endActions)
-{
-}
+{}
 
 void BreakWatch::checkBreak()
 {

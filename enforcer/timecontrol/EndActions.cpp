@@ -18,10 +18,8 @@ struct Action {
 };
 
 constexpr Action kSessionActions[] = {
-    {1, "log the user off", &Session::logOff},
-    {2, "restart the computer", &Session::reboot},
-    {3, "shut the computer down", &Session::powerOff},
-    {4, "suspend the computer", &Session::suspend},
+    {1, "log the user off", &Session::logOff},         {2, "restart the computer", &Session::reboot},
+    {3, "shut the computer down", &Session::powerOff}, {4, "suspend the computer", &Session::suspend},
     {5, "lock the session", &Session::lock},
 };
 
@@ -35,8 +33,7 @@ QString prefix(int code)
 EndActions::EndActions(Session& session, const ActiveUser& user, Desktop& desktop, const Policy& policy,
                        DiagnosticLog& log)
     : session_(session), user_(user), desktop_(desktop), policy_(policy), log_(log)
-{
-}
+{}
 
 bool EndActions::CanReachDefaultDesktop() const
 {

@@ -20,7 +20,8 @@ namespace {
 
 QString systemError(const QString& what, const QString& name)
 {
-    return QStringLiteral("hook not installed: %1 %2: %3").arg(what, name, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("hook not installed: %1 %2: %3")
+        .arg(what, name, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Zeroes the block by giving its pages back to the system (a shared-memory

@@ -23,8 +23,7 @@ int hoursAndMinutes(const DateTime& duration)
 
 LimitWatch::LimitWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
     : context_(context), accounting_(accounting), endActions_(endActions)
-{
-}
+{}
 
 void LimitWatch::enforce(bool exceeded)
 {

@@ -13,8 +13,7 @@ namespace keldrin::enforcer {
 
 ScheduleWatch::ScheduleWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
     : context_(context), accounting_(accounting), endActions_(endActions)
-{
-}
+{}
 
 void ScheduleWatch::checkSchedule()
 {

@@ -31,7 +31,8 @@ namespace keldrin::enforcer {
 class TimeControl : public QObject, public EnforcerSubsystem {
 public:
     // `hookNameSuffix` names the hook's shared objects (tests keep theirs apart).
-    explicit TimeControl(const TimeControlContext& context, const QString& hookNameSuffix = HookLink::defaultNameSuffix());
+    explicit TimeControl(const TimeControlContext& context,
+                         const QString& hookNameSuffix = HookLink::defaultNameSuffix());
     ~TimeControl() override;
 
     void beforeReload() override;

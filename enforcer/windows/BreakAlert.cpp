@@ -22,8 +22,7 @@ QFont alertFont(int pixels)
 
 }  // namespace
 
-BreakAlert::BreakAlert(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+BreakAlert::BreakAlert(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("BreakAlert"));
     setFixedSize(kWidth, kHeight);

@@ -141,7 +141,7 @@ QString LockWindow::ApplySkin()
     const QString name = SettingsKey(registry_).text(SettingsKey::SkinM_SkinName);
     // A name is a file name in "Skins", never a path leading elsewhere.
     const bool usable = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-                        && name != QLatin1String("..");
+        && name != QLatin1String("..");
     QString sheetPath;
     QString sheet;
     if (usable) {

@@ -70,9 +70,9 @@ public:
     void hideAfterBreak();
 
     // The buttons' handlers (also reached by clicking them).
-    void restartClicked();     // allow closing, then code 2
+    void restartClicked();  // allow closing, then code 2
     void changeUserClicked();  // allow closing, close, then code 5
-    void shutdownClicked();    // allow closing, then code 3
+    void shutdownClicked();  // allow closing, then code 3
 
     bool closeAllowed() const { return allowClose_; }
     int countdown() const { return countdown_; }
@@ -118,7 +118,7 @@ private:
     QTimer countdownTimer_;
     QTimer hideTimer_;
     bool allowClose_ = false;  // false while the window must not be closed
-    int countdown_ = 0;        // whole seconds left
+    int countdown_ = 0;  // whole seconds left
     bool canRaise_ = true;
     bool picturesDrawn_ = false;
 };

@@ -133,8 +133,8 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
     const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = "cannot open database " + path.toStdString() + ": "
-                                    + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        const std::string message =
+            "cannot open database " + path.toStdString() + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         close();
         throw DatabaseError(message, rc);
     }

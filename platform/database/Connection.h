@@ -12,11 +12,17 @@ namespace keldrin {
 
 class WalCheckpointer;
 
-enum class OpenMode { ReadWrite, ReadOnly };
+enum class OpenMode {
+    ReadWrite,
+    ReadOnly
+};
 // Profiles keep SQLite's rollback journal (each save changes the file's time,
 // which the enforcer watches); log databases use WAL so readers in other
 // processes never block the writer.
-enum class JournalMode { Rollback, Wal };
+enum class JournalMode {
+    Rollback,
+    Wal
+};
 
 // A connection to one database file, opened from a connection text of the form
 // "Provider=...;Data Source=PATH;..." (only Data Source is used; a value may be
@@ -42,8 +48,7 @@ public:
     // alone); a WAL connection's checkpoints then run on a thread of their own
     // (see WalCheckpointer). Throws DatabaseError "cannot open database PATH: <engine message>"
     // with the engine's code on failure; the connection is then closed.
-    void open(const QString& connectionText, OpenMode mode,
-              JournalMode journal = JournalMode::Rollback);
+    void open(const QString& connectionText, OpenMode mode, JournalMode journal = JournalMode::Rollback);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }

@@ -9,8 +9,7 @@ namespace keldrin {
 // gave one; -1 for errors of our own layer such as an unknown parameter name).
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(const std::string& message, int code = -1)
-        : std::runtime_error(message), code_(code) {}
+    DatabaseError(const std::string& message, int code = -1) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
 
 private:

@@ -7,7 +7,15 @@ namespace keldrin {
 
 namespace {
 
-enum class Kind { Word, Number, Space, Comment, Literal, Parameter, Other };
+enum class Kind {
+    Word,
+    Number,
+    Space,
+    Comment,
+    Literal,
+    Parameter,
+    Other
+};
 
 struct Token {
     Kind kind;
@@ -158,8 +166,8 @@ JetTranslation translateJet(const QString& jetSql)
             out.append(token);
             // select [distinct | all] top n
             qsizetype j = skipBlanks(tokens, i + 1);
-            if (j < tokens.size() && (isWord(tokens[j], QLatin1StringView("distinct"))
-                                      || isWord(tokens[j], QLatin1StringView("all"))))
+            if (j < tokens.size()
+                && (isWord(tokens[j], QLatin1StringView("distinct")) || isWord(tokens[j], QLatin1StringView("all"))))
                 j = skipBlanks(tokens, j + 1);
             if (j < tokens.size() && isWord(tokens[j], QLatin1StringView("top"))) {
                 const qsizetype k = skipBlanks(tokens, j + 1);

@@ -316,8 +316,7 @@ int Query::execute()
     sqlite3_stmt* statement = boundStatement();
     const ResetOnExit reset(statement);
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE)
         throw DatabaseError(engineMessage(connection_.handle()), rc);
     return sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes(connection_.handle());

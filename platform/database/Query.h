@@ -32,9 +32,9 @@ public:
     bool isNull() const { return !value_.isValid() || value_.isNull(); }
     // Non-zero numbers and the texts "-1", "1", "true", "yes" (any case) are true.
     bool asBool() const;
-    qint64 asInt() const;          // numbers truncated; texts parsed, 0 when not a number
-    double asFloat() const;        // texts in C notation or the system locale's; 0 when not a number
-    QString asText() const;        // numbers in their shortest exact decimal form
+    qint64 asInt() const;  // numbers truncated; texts parsed, 0 when not a number
+    double asFloat() const;  // texts in C notation or the system locale's; 0 when not a number
+    QString asText() const;  // numbers in their shortest exact decimal form
     // Numbers are day numbers; texts are parsed with DateTime::parse (day zero
     // when they do not parse).
     DateTime asDateTime() const;
@@ -64,7 +64,7 @@ class Query {
 public:
     explicit Query(Connection& connection, QString sql = {});
 
-    void setSql(const QString& sql);     // closes the query and forgets parameters
+    void setSql(const QString& sql);  // closes the query and forgets parameters
     const QString& sql() const { return sql_; }
 
     // Drops the result; parameters keep their values.
@@ -99,10 +99,10 @@ private:
     std::unique_ptr<sqlite3_stmt, CompiledStatementDeleter> compiled_;
     quint64 compiledGeneration_ = 0;
     QString sql_;
-    QString sqliteSql_;                 // sql_ translated once, in setSql
-    QStringList parameterNames_;        // the statement's named parameters, distinct without case
+    QString sqliteSql_;  // sql_ translated once, in setSql
+    QStringList parameterNames_;  // the statement's named parameters, distinct without case
     QList<std::optional<SqlValue>> values_;  // the value set for each of them
-    std::vector<int> bindOrder_;        // engine parameter number -> index in parameterNames_ (-1: none)
+    std::vector<int> bindOrder_;  // engine parameter number -> index in parameterNames_ (-1: none)
     QStringList columns_;
     QList<QList<QVariant>> rows_;
     qsizetype current_ = 0;

@@ -40,25 +40,31 @@ QString conversionSql(const QString& valueSql)
 {
     const QString step = QStringLiteral(" LIMIT 1 OFFSET 0");
     const QString trimmed = QStringLiteral("SELECT trim(%1) AS c").arg(valueSql) + step;
-    const QString date = QStringLiteral(
-        "SELECT c, CASE"
-        " WHEN c GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]*'"
-        " THEN substr(c, 7, 4) || '-' || substr(c, 4, 2) || '-' || substr(c, 1, 2)"
-        " WHEN c GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(c, 1, 10) END AS d"
-        " FROM (%1)").arg(trimmed) + step;
-    const QString timeText = QStringLiteral(
-        "SELECT coalesce(d, '1899-12-30') AS d, CASE WHEN d IS NULL THEN c WHEN length(c) = 10 THEN '00:00:00'"
-        " WHEN substr(c, 11, 1) = ' ' THEN substr(c, 12) END AS s FROM (%1)").arg(date) + step;
-    const QString twoDigitHour = QStringLiteral(
-        "SELECT d, CASE WHEN s GLOB '[0-9]:*' THEN '0' || s ELSE s END AS s FROM (%1)").arg(timeText) + step;
-    const QString fullTime = QStringLiteral(
-        "SELECT d, CASE WHEN s GLOB '[0-9][0-9]:[0-5][0-9]' THEN s || ':00'"
-        " WHEN s GLOB '[0-9][0-9]:[0-5][0-9]:[0-5][0-9]' THEN s END AS t FROM (%1)").arg(twoDigitHour) + step;
-    return QStringLiteral(
-               "SELECT CASE WHEN substr(t, 1, 2) < '24' AND date(julianday(d)) = d"
-               " THEN (julianday(d) - 2415018.5)"
-               " + (substr(t, 1, 2) * 3600 + substr(t, 4, 2) * 60 + substr(t, 7, 2)) / 86400.0 END AS v"
-               " FROM (%1)")
+    const QString date =
+        QStringLiteral("SELECT c, CASE"
+                       " WHEN c GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]*'"
+                       " THEN substr(c, 7, 4) || '-' || substr(c, 4, 2) || '-' || substr(c, 1, 2)"
+                       " WHEN c GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(c, 1, 10) END AS d"
+                       " FROM (%1)")
+            .arg(trimmed)
+        + step;
+    const QString timeText =
+        QStringLiteral(
+            "SELECT coalesce(d, '1899-12-30') AS d, CASE WHEN d IS NULL THEN c WHEN length(c) = 10 THEN '00:00:00'"
+            " WHEN substr(c, 11, 1) = ' ' THEN substr(c, 12) END AS s FROM (%1)")
+            .arg(date)
+        + step;
+    const QString twoDigitHour =
+        QStringLiteral("SELECT d, CASE WHEN s GLOB '[0-9]:*' THEN '0' || s ELSE s END AS s FROM (%1)").arg(timeText)
+        + step;
+    const QString fullTime = QStringLiteral("SELECT d, CASE WHEN s GLOB '[0-9][0-9]:[0-5][0-9]' THEN s || ':00'"
+                                            " WHEN s GLOB '[0-9][0-9]:[0-5][0-9]:[0-5][0-9]' THEN s END AS t FROM (%1)")
+                                 .arg(twoDigitHour)
+        + step;
+    return QStringLiteral("SELECT CASE WHEN substr(t, 1, 2) < '24' AND date(julianday(d)) = d"
+                          " THEN (julianday(d) - 2415018.5)"
+                          " + (substr(t, 1, 2) * 3600 + substr(t, 4, 2) * 60 + substr(t, 7, 2)) / 86400.0 END AS v"
+                          " FROM (%1)")
         .arg(fullTime);
 }
 
@@ -74,17 +80,19 @@ QString dateTimeTriggersSql(const QString& table, const QString& column)
                                         " WHERE %2.rowid = NEW.rowid AND converted.v IS NOT NULL; END;\n")
                              .arg(value, quotedName(table), quotedName(column), conversionSql(value));
     const QString name = table + QLatin1Char('_') + column + QStringLiteral("_datetime_");
-    return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2").arg(quotedName(name + QStringLiteral("insert")),
-                                                                      quotedName(table))
-           + body
-           + QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3")
-                 .arg(quotedName(name + QStringLiteral("update")), quotedName(column), quotedName(table))
-           + body;
+    return QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2")
+               .arg(quotedName(name + QStringLiteral("insert")), quotedName(table))
+        + body
+        + QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3")
+              .arg(quotedName(name + QStringLiteral("update")), quotedName(column), quotedName(table))
+        + body;
 }
 
 void addDateTimeTriggers(Connection& connection)
 {
-    Query tables(connection, QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite!_%' escape '!'"));
+    Query tables(
+        connection,
+        QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite!_%' escape '!'"));
     Query columns(connection, QStringLiteral("select name, type from pragma_table_info(:table)"));
     tables.open();
     QString script;
@@ -108,8 +116,8 @@ void buildTemplate(const QString& schemaSql, const QString& targetPath)
     QFile::remove(building);
     try {
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(buildingName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+        const int rc =
+            sqlite3_open_v2(buildingName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
         if (rc != SQLITE_OK)

@@ -7,8 +7,8 @@ namespace keldrin {
 WalCheckpointer::WalCheckpointer(sqlite3* writer, const QByteArray& path) : writer_(writer)
 {
     // A connection knows the file is in WAL mode only once it has read it.
-    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         // The writer keeps SQLite's own checkpoints.
         sqlite3_close(db_);
         db_ = nullptr;
@@ -40,7 +40,9 @@ int WalCheckpointer::afterCommit(void* self, sqlite3*, const char*, int frames)
     if (frames >= kFramesPerCheckpoint && !checkpointer->due_.exchange(true)) {
         // Taking the lock orders this with the thread's check of due_, so the
         // wake-up cannot fall between its check and its wait.
-        { const std::lock_guard lock(checkpointer->mutex_); }
+        {
+            const std::lock_guard lock(checkpointer->mutex_);
+        }
         checkpointer->wake_.notify_one();
     }
     return SQLITE_OK;

@@ -23,7 +23,8 @@ QString newestUtmpUser()
         const long long when = static_cast<long long>(entry->ut_tv.tv_sec) * 1000000 + entry->ut_tv.tv_usec;
         if (when > newestTime) {
             newestTime = when;
-            const QByteArray name(entry->ut_user, static_cast<qsizetype>(strnlen(entry->ut_user, sizeof entry->ut_user)));
+            const QByteArray name(entry->ut_user,
+                                  static_cast<qsizetype>(strnlen(entry->ut_user, sizeof entry->ut_user)));
             newest = QString::fromLocal8Bit(name);
         }
     }
@@ -49,8 +50,8 @@ QString LinuxAccounts::processUserName() const
 
 QString LinuxAccounts::lastLoggedOnUser() const
 {
-    if (const auto value = registry_.readString(RegistryRoot::LocalMachine, kLogonUiKey,
-                                                QStringLiteral("LastLoggedOnUser")))
+    if (const auto value =
+            registry_.readString(RegistryRoot::LocalMachine, kLogonUiKey, QStringLiteral("LastLoggedOnUser")))
         return value->mid(2);
     return newestUtmpUser();
 }

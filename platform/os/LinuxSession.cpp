@@ -51,8 +51,9 @@ bool LinuxSession::lock()
 bool LinuxSession::canTakeInput() const
 {
     QProcess query;
-    query.start(kLoginctl, {QStringLiteral("show-session"), sessionName(), QStringLiteral("-p"), QStringLiteral("Active"),
-                            QStringLiteral("-p"), QStringLiteral("LockedHint")});
+    query.start(kLoginctl,
+                {QStringLiteral("show-session"), sessionName(), QStringLiteral("-p"), QStringLiteral("Active"),
+                 QStringLiteral("-p"), QStringLiteral("LockedHint")});
     if (!query.waitForFinished(kQueryTimeoutMs)) {
         query.kill();
         query.waitForFinished(kQueryTimeoutMs);

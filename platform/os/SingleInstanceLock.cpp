@@ -27,7 +27,8 @@ bool SingleInstanceLock::tryAcquire()
     const QByteArray path = QFile::encodeName(path_);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        error_ = QStringLiteral("cannot open lock file %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+        error_ =
+            QStringLiteral("cannot open lock file %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -46,12 +47,10 @@ QString SingleInstanceLock::defaultPath(const QString& programName, const QStrin
         folder = QDir::tempPath();
     QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
     display.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(programFolder).toUtf8(),
-                                                     QCryptographicHash::Sha1).toHex().left(12);
-    return QDir(folder).filePath(QStringLiteral("%1-%2-%3-%4.lock")
-                                     .arg(programName)
-                                     .arg(geteuid())
-                                     .arg(display, QString::fromLatin1(hash)));
+    const QByteArray hash =
+        QCryptographicHash::hash(QDir::cleanPath(programFolder).toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir(folder).filePath(
+        QStringLiteral("%1-%2-%3-%4.lock").arg(programName).arg(geteuid()).arg(display, QString::fromLatin1(hash)));
 }
 
 }  // namespace keldrin

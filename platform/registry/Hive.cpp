@@ -62,9 +62,7 @@ QString nameText(const QString& name)
 QString stringAsHex(const QString& text)
 {
     QString out = kStringHexPrefix;
-    auto addByte = [&out](unsigned byte) {
-        out += QStringLiteral("%1,").arg(byte, 2, 16, QLatin1Char('0'));
-    };
+    auto addByte = [&out](unsigned byte) { out += QStringLiteral("%1,").arg(byte, 2, 16, QLatin1Char('0')); };
     for (const QChar c : text) {
         addByte(c.unicode() & 0xffu);
         addByte(c.unicode() >> 8);
@@ -267,8 +265,7 @@ Hive Hive::parse(QString rootName, const QByteArray& text)
     return hive;
 }
 
-std::optional<Hive::Value> Hive::parseValueLine(const QString& line, const QStringList& lines,
-                                               qsizetype& next)
+std::optional<Hive::Value> Hive::parseValueLine(const QString& line, const QStringList& lines, qsizetype& next)
 {
     Value value;
     qsizetype pos = 1;

@@ -12,7 +12,11 @@ namespace keldrin {
 
 // One named value of a key.
 struct HiveValue {
-    enum class Type { String, Dword, Other };
+    enum class Type {
+        String,
+        Dword,
+        Other
+    };
 
     QString name;
     Type type = Type::String;
@@ -90,13 +94,12 @@ private:
     const Key* findKey(const QString& keyPath) const;
     Key& ensureKey(const QStringList& levels);
     // One value line; `next` moves past the continuation lines it consumed.
-    static std::optional<Value> parseValueLine(const QString& line, const QStringList& lines,
-                                               qsizetype& next);
+    static std::optional<Value> parseValueLine(const QString& line, const QStringList& lines, qsizetype& next);
 
     QString rootName_;
     std::vector<Key> keys_;
-    QHash<QString, qsizetype> keyIndex_;   // folded path -> index into keys_
-    QHash<QString, QString> knownPaths_;   // folded path of every key and parent -> its case
+    QHash<QString, qsizetype> keyIndex_;  // folded path -> index into keys_
+    QHash<QString, QString> knownPaths_;  // folded path of every key and parent -> its case
 };
 
 }  // namespace keldrin

@@ -32,8 +32,7 @@ size_t slot(RegistryRoot root)
 
 [[noreturn]] void fail(const QString& message, int error)
 {
-    throw RegistryError(
-        (message + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
+    throw RegistryError((message + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
 
 // Owns a file descriptor.
@@ -218,16 +217,12 @@ struct stat replaceFile(const QString& path, const QByteArray& text, const struc
 
 }  // namespace
 
-Registry::Registry(QString folder, QString account)
-    : folder_(std::move(folder)), account_(std::move(account))
-{
-}
+Registry::Registry(QString folder, QString account) : folder_(std::move(folder)), account_(std::move(account)) {}
 
 QString Registry::hivePath(RegistryRoot root) const
 {
-    return root == RegistryRoot::LocalMachine
-               ? folder_ + QStringLiteral("/HKLM.reg")
-               : folder_ + QStringLiteral("/HKCU/") + account_ + QStringLiteral(".reg");
+    return root == RegistryRoot::LocalMachine ? folder_ + QStringLiteral("/HKLM.reg")
+                                              : folder_ + QStringLiteral("/HKCU/") + account_ + QStringLiteral(".reg");
 }
 
 const Hive& Registry::hive(RegistryRoot root) const
@@ -257,8 +252,7 @@ const Hive& Registry::hive(RegistryRoot root) const
     return *cached.hive;
 }
 
-std::optional<QString> Registry::readString(RegistryRoot root, const QString& keyPath,
-                                            const QString& name) const
+std::optional<QString> Registry::readString(RegistryRoot root, const QString& keyPath, const QString& name) const
 {
     const HiveValue* value = hive(root).value(keyPath, name);
     if (!value || value->type != HiveValue::Type::String)
@@ -266,8 +260,7 @@ std::optional<QString> Registry::readString(RegistryRoot root, const QString& ke
     return value->text;
 }
 
-std::optional<quint32> Registry::readDword(RegistryRoot root, const QString& keyPath,
-                                           const QString& name) const
+std::optional<quint32> Registry::readDword(RegistryRoot root, const QString& keyPath, const QString& name) const
 {
     const HiveValue* value = hive(root).value(keyPath, name);
     if (!value || value->type != HiveValue::Type::Dword)
@@ -285,14 +278,12 @@ QStringList Registry::valueNames(RegistryRoot root, const QString& keyPath) cons
     return hive(root).valueNames(keyPath);
 }
 
-void Registry::writeString(RegistryRoot root, const QString& keyPath, const QString& name,
-                           const QString& value)
+void Registry::writeString(RegistryRoot root, const QString& keyPath, const QString& name, const QString& value)
 {
     store(root, keyPath, HiveValue{name, HiveValue::Type::String, value, 0});
 }
 
-void Registry::writeDword(RegistryRoot root, const QString& keyPath, const QString& name,
-                          quint32 value)
+void Registry::writeDword(RegistryRoot root, const QString& keyPath, const QString& name, quint32 value)
 {
     store(root, keyPath, HiveValue{name, HiveValue::Type::Dword, {}, value});
 }

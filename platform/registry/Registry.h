@@ -16,7 +16,10 @@ namespace keldrin {
 class Hive;
 struct HiveValue;
 
-enum class RegistryRoot { LocalMachine, CurrentUser };
+enum class RegistryRoot {
+    LocalMachine,
+    CurrentUser
+};
 
 class RegistryError : public std::runtime_error {
 public:
@@ -52,10 +55,8 @@ public:
     Registry(QString folder, QString account);
 
     // nullopt when the key or the value is missing, or the value has the other type.
-    std::optional<QString> readString(RegistryRoot root, const QString& keyPath,
-                                      const QString& name) const;
-    std::optional<quint32> readDword(RegistryRoot root, const QString& keyPath,
-                                     const QString& name) const;
+    std::optional<QString> readString(RegistryRoot root, const QString& keyPath, const QString& name) const;
+    std::optional<quint32> readDword(RegistryRoot root, const QString& keyPath, const QString& name) const;
     bool keyExists(RegistryRoot root, const QString& keyPath) const;
     // Names of the values of a key, in file order; empty when the key is missing.
     QStringList valueNames(RegistryRoot root, const QString& keyPath) const;
@@ -63,10 +64,8 @@ public:
     // Create every missing key on the path and set the value (replacing a value of
     // the same name, whatever its type). Throws RegistryError when the hive cannot
     // be written; the hive file is then unchanged.
-    void writeString(RegistryRoot root, const QString& keyPath, const QString& name,
-                     const QString& value);
-    void writeDword(RegistryRoot root, const QString& keyPath, const QString& name,
-                    quint32 value);
+    void writeString(RegistryRoot root, const QString& keyPath, const QString& name, const QString& value);
+    void writeDword(RegistryRoot root, const QString& keyPath, const QString& name, quint32 value);
     // Removes a value; a missing key or value is not an error.
     void deleteValue(RegistryRoot root, const QString& keyPath, const QString& name);
 

@@ -28,15 +28,18 @@ protected:
         user = systemProcessUserName();
         program = dir.file(QStringLiteral("kdnwatch"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KDNWATCH_PATH), program));
-        dir.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
-                                            "\"ProfileList_Text\"=\"KIDS\"\n\n"
-                                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI]\n"
-                                            "\"LastLoggedOnUser\"=\".\\\\%1\"\n")
-                                 .arg(user));
+        dir.writeMachineHive(
+            QStringLiteral(
+                "[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
+                "\"ProfileList_Text\"=\"KIDS\"\n\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI]\n"
+                "\"LastLoggedOnUser\"=\".\\\\%1\"\n")
+                .arg(user));
         profile = dir.createProfile(QStringLiteral("KIDS"));
-        dir.runSql(profile, QStringLiteral("INSERT INTO main (password) VALUES ('x');"
-                                           "INSERT INTO Users (Names, EnableTime) VALUES ('%1', -1);")
-                                .arg(user));
+        dir.runSql(profile,
+                   QStringLiteral("INSERT INTO main (password) VALUES ('x');"
+                                  "INSERT INTO Users (Names, EnableTime) VALUES ('%1', -1);")
+                       .arg(user));
     }
 
     void TearDown() override
@@ -73,10 +76,7 @@ protected:
             return 0;  // the file is being created
         }
     }
-    int events(const QString& message)
-    {
-        return count(QStringLiteral("mainlogbase where message='%1'").arg(message));
-    }
+    int events(const QString& message) { return count(QStringLiteral("mainlogbase where message='%1'").arg(message)); }
 
     // Polls until `done` holds or `seconds` pass (bounded; no fixed sleeps).
     static bool waitFor(const std::function<bool()>& done, int seconds)

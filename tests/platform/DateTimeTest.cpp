@@ -38,16 +38,16 @@ TEST_P(DateTimeKnownValue, ConvertsBothWays)
     EXPECT_EQ(DateTime::fromQDateTime(fromDays.toQDateTime()), fromFields);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Days, DateTimeKnownValue,
-    ::testing::Values(KnownDay{"DayZero", 1899, 12, 30, 0, 0, 0, 0.0},
-                      KnownDay{"DayBeforeDayZero", 1899, 12, 29, 0, 0, 0, -1.0},
-                      KnownDay{"FirstOf1900", 1900, 1, 1, 0, 0, 0, 2.0},
-                      KnownDay{"FirstOf2000", 2000, 1, 1, 0, 0, 0, 36526.0},
-                      KnownDay{"NoonOfLeapDay", 2024, 2, 29, 12, 0, 0, 45351.5},
-                      KnownDay{"MondayMorning", 2026, 3, 2, 9, 1, 0, 46083.0 + 541.0 / 1440.0},
-                      KnownDay{"LastSecondOfYear", 2025, 12, 31, 23, 59, 59, 46022.0 + 86399.0 / 86400.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Days, DateTimeKnownValue,
+                         ::testing::Values(KnownDay{"DayZero", 1899, 12, 30, 0, 0, 0, 0.0},
+                                           KnownDay{"DayBeforeDayZero", 1899, 12, 29, 0, 0, 0, -1.0},
+                                           KnownDay{"FirstOf1900", 1900, 1, 1, 0, 0, 0, 2.0},
+                                           KnownDay{"FirstOf2000", 2000, 1, 1, 0, 0, 0, 36526.0},
+                                           KnownDay{"NoonOfLeapDay", 2024, 2, 29, 12, 0, 0, 45351.5},
+                                           KnownDay{"MondayMorning", 2026, 3, 2, 9, 1, 0, 46083.0 + 541.0 / 1440.0},
+                                           KnownDay{"LastSecondOfYear", 2025, 12, 31, 23, 59, 59,
+                                                    46022.0 + 86399.0 / 86400.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DateTime, RoundsToTheNearestMillisecond)
 {
@@ -116,28 +116,26 @@ TEST_P(DateTimeParse, ReadsTheStoredForms)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DateTimeParse,
-    ::testing::Values(
-        ParseCase{"DottedDate", "02.03.2026", DateTime::fromCivil(2026, 3, 2)},
-        ParseCase{"DottedDateTime", "02.03.2026 09:01:30", DateTime::fromCivil(2026, 3, 2, 9, 1, 30)},
-        ParseCase{"DottedWithoutSeconds", "02.03.2026 09:01", DateTime::fromCivil(2026, 3, 2, 9, 1)},
-        ParseCase{"DottedLeapDay", "29.02.2024", DateTime::fromCivil(2024, 2, 29)},
-        ParseCase{"DottedNoLeapDay", "29.02.2023", std::nullopt},
-        ParseCase{"DottedDayZero", "30.12.1899 00:00:00", DateTime()},
-        ParseCase{"IsoDate", "2026-03-02", DateTime::fromCivil(2026, 3, 2)},
-        ParseCase{"IsoDateTime", "2026-03-02 09:01:30", DateTime::fromCivil(2026, 3, 2, 9, 1, 30)},
-        ParseCase{"IsoWithT", "2026-03-02T09:01", DateTime::fromCivil(2026, 3, 2, 9, 1)},
-        ParseCase{"IsoMilliseconds", "2026-03-02 09:01:30.25", DateTime::fromCivil(2026, 3, 2, 9, 1, 30, 250)},
-        ParseCase{"IsoBadMonth", "2026-13-02", std::nullopt},
-        ParseCase{"TimeShortHour", "9:05", DateTime::fromTime(9, 5)},
-        ParseCase{"TimeOfDay", "01:30", DateTime::fromTime(1, 30)},
-        ParseCase{"TimeWithSeconds", "23:59:59", DateTime::fromTime(23, 59, 59)},
-        ParseCase{"Midnight", "00:00", DateTime()},
-        ParseCase{"BlanksAround", " 01:30:00 ", DateTime::fromTime(1, 30)},
-        ParseCase{"HourTooLarge", "24:00", std::nullopt},
-        ParseCase{"MinuteTooLarge", "12:60", std::nullopt},
-        ParseCase{"Empty", "", std::nullopt},
-        ParseCase{"Word", "noon", std::nullopt},
-        ParseCase{"TrailingText", "01:30 pm", std::nullopt}),
+    ::testing::Values(ParseCase{"DottedDate", "02.03.2026", DateTime::fromCivil(2026, 3, 2)},
+                      ParseCase{"DottedDateTime", "02.03.2026 09:01:30", DateTime::fromCivil(2026, 3, 2, 9, 1, 30)},
+                      ParseCase{"DottedWithoutSeconds", "02.03.2026 09:01", DateTime::fromCivil(2026, 3, 2, 9, 1)},
+                      ParseCase{"DottedLeapDay", "29.02.2024", DateTime::fromCivil(2024, 2, 29)},
+                      ParseCase{"DottedNoLeapDay", "29.02.2023", std::nullopt},
+                      ParseCase{"DottedDayZero", "30.12.1899 00:00:00", DateTime()},
+                      ParseCase{"IsoDate", "2026-03-02", DateTime::fromCivil(2026, 3, 2)},
+                      ParseCase{"IsoDateTime", "2026-03-02 09:01:30", DateTime::fromCivil(2026, 3, 2, 9, 1, 30)},
+                      ParseCase{"IsoWithT", "2026-03-02T09:01", DateTime::fromCivil(2026, 3, 2, 9, 1)},
+                      ParseCase{"IsoMilliseconds", "2026-03-02 09:01:30.25",
+                                DateTime::fromCivil(2026, 3, 2, 9, 1, 30, 250)},
+                      ParseCase{"IsoBadMonth", "2026-13-02", std::nullopt},
+                      ParseCase{"TimeShortHour", "9:05", DateTime::fromTime(9, 5)},
+                      ParseCase{"TimeOfDay", "01:30", DateTime::fromTime(1, 30)},
+                      ParseCase{"TimeWithSeconds", "23:59:59", DateTime::fromTime(23, 59, 59)},
+                      ParseCase{"Midnight", "00:00", DateTime()},
+                      ParseCase{"BlanksAround", " 01:30:00 ", DateTime::fromTime(1, 30)},
+                      ParseCase{"HourTooLarge", "24:00", std::nullopt},
+                      ParseCase{"MinuteTooLarge", "12:60", std::nullopt}, ParseCase{"Empty", "", std::nullopt},
+                      ParseCase{"Word", "noon", std::nullopt}, ParseCase{"TrailingText", "01:30 pm", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FormatCase {
@@ -160,17 +158,16 @@ TEST_P(DateTimeFormat, UsesTheDatabasePatternLetters)
               QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, DateTimeFormat,
-    ::testing::Values(FormatCase{"LogStamp", R"(dd\.mm\.yyyy hh:nn:ss)", "05.03.2026 09:01:07"},
-                      FormatCase{"LogDay", R"(dd\.mm\.yyyy)", "05.03.2026"},
-                      FormatCase{"SingleLetters", "d.m.yy h:n:s", "5.3.26 9:1:7"},
-                      FormatCase{"Iso", "yyyy-mm-dd hh:nn", "2026-03-05 09:01"},
-                      FormatCase{"UpperCase", "DD/MM/YYYY", "05/03/2026"},
-                      FormatCase{"EscapedLetters", R"(\d\a\y d)", "day 5"},
-                      FormatCase{"TrailingBackslash", "hh\\", "09"},
-                      FormatCase{"OtherCharactersStay", "at hh!", "at 09!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Patterns, DateTimeFormat,
+                         ::testing::Values(FormatCase{"LogStamp", R"(dd\.mm\.yyyy hh:nn:ss)", "05.03.2026 09:01:07"},
+                                           FormatCase{"LogDay", R"(dd\.mm\.yyyy)", "05.03.2026"},
+                                           FormatCase{"SingleLetters", "d.m.yy h:n:s", "5.3.26 9:1:7"},
+                                           FormatCase{"Iso", "yyyy-mm-dd hh:nn", "2026-03-05 09:01"},
+                                           FormatCase{"UpperCase", "DD/MM/YYYY", "05/03/2026"},
+                                           FormatCase{"EscapedLetters", R"(\d\a\y d)", "day 5"},
+                                           FormatCase{"TrailingBackslash", "hh\\", "09"},
+                                           FormatCase{"OtherCharactersStay", "at hh!", "at 09!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DateTime, DefaultTextIsShortDateAndLongTimeWithoutZone)
 {

@@ -17,8 +17,8 @@ TEST(LinuxSessionTest, InputIsRefusedOnlyForAnInactiveOrLockedSession)
         {"Active=no\nLockedHint=no\n", false},
         {"Active=yes\nLockedHint=yes\n", false},
         {"Active=no\nLockedHint=yes", false},
-        {"", true},                            // nothing told: the user is not held off
-        {"LockedHint=no\n", true},             // Active not told
+        {"", true},  // nothing told: the user is not held off
+        {"LockedHint=no\n", true},  // Active not told
         {"Active=yesterday\nX=LockedHint=yes\n", true},  // whole lines only
     };
     for (const auto& row : cases)

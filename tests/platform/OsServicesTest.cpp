@@ -75,8 +75,10 @@ TEST(ProgramFolderTest, ResolvesFileNamesWithoutLetterCase)
 {
     QTemporaryDir dir;
     QFile(dir.filePath(QStringLiteral("kids.kdn"))).open(QIODevice::WriteOnly);
-    EXPECT_EQ(resolveCaseInsensitive(dir.filePath(QStringLiteral("KIDS.kdn"))), dir.filePath(QStringLiteral("kids.kdn")));
-    EXPECT_EQ(resolveCaseInsensitive(dir.filePath(QStringLiteral("OTHER.kdn"))), dir.filePath(QStringLiteral("OTHER.kdn")));
+    EXPECT_EQ(resolveCaseInsensitive(dir.filePath(QStringLiteral("KIDS.kdn"))),
+              dir.filePath(QStringLiteral("kids.kdn")));
+    EXPECT_EQ(resolveCaseInsensitive(dir.filePath(QStringLiteral("OTHER.kdn"))),
+              dir.filePath(QStringLiteral("OTHER.kdn")));
 }
 
 TEST(TerminationSignalsTest, SignalArrivesOnTheEventLoop)

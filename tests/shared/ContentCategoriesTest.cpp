@@ -43,9 +43,13 @@ TEST(ContentCategories, ReaderSetsNamedButtonsAndLeavesTheRest)
         {"unnamed buttons keep their state", "B3$1;", {true, true, true, false, false, false, false, false, false}},
         {"up", "B1$0;", {false, true, false, false, false, false, false, false, false}},
         {"unknown name", "B9$1;b3$1;", {true, true, false, false, false, false, false, false, false}},
-        {"flag neither 0 nor 1", "B1$true;B2$;B3$ 1;B4;", {true, true, false, false, false, false, false, false, false}},
+        {"flag neither 0 nor 1",
+         "B1$true;B2$;B3$ 1;B4;",
+         {true, true, false, false, false, false, false, false, false}},
         {"Add never goes down", "Add$1;", {true, true, false, false, false, false, false, false, false}},
-        {"text after a second $ is part of the flag", "B8$1$0;", {true, true, false, false, false, false, false, false, false}},
+        {"text after a second $ is part of the flag",
+         "B8$1$0;",
+         {true, true, false, false, false, false, false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

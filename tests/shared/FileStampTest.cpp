@@ -32,17 +32,15 @@ TEST_F(FileStampTest, StampIsTheLocalWriteTimeRoundedDownToAnEvenSecond)
         QTime written;
         QTime stamp;
     } cases[] = {
-        {QTime(10, 20, 30, 0), QTime(10, 20, 30)},
-        {QTime(10, 20, 30, 999), QTime(10, 20, 30)},
-        {QTime(10, 20, 31, 700), QTime(10, 20, 30)},
-        {QTime(10, 20, 59, 500), QTime(10, 20, 58)},
+        {QTime(10, 20, 30, 0), QTime(10, 20, 30)},   {QTime(10, 20, 30, 999), QTime(10, 20, 30)},
+        {QTime(10, 20, 31, 700), QTime(10, 20, 30)}, {QTime(10, 20, 59, 500), QTime(10, 20, 58)},
         {QTime(23, 59, 59, 999), QTime(23, 59, 58)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written.toString(QStringLiteral("hh:mm:ss.zzz")).toStdString());
         const QString path = writeFile(QStringLiteral("profile.kdn"), QDateTime(date, c.written));
-        EXPECT_EQ(GetFileStamp(path), DateTime::fromCivil(2024, 5, 6, c.stamp.hour(), c.stamp.minute(),
-                                                          c.stamp.second()));
+        EXPECT_EQ(GetFileStamp(path),
+                  DateTime::fromCivil(2024, 5, 6, c.stamp.hour(), c.stamp.minute(), c.stamp.second()));
     }
 }
 

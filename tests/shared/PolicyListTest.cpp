@@ -39,11 +39,7 @@ TEST(PolicyList, TextToListDropsOnlyTheEmptyPieceAfterTheFinalSeparator)
 TEST(PolicyList, ListsSurviveARoundTrip)
 {
     const QStringList lists[] = {
-        {},
-        {"example.org"},
-        {"", "b"},
-        {"a", ""},
-        {"/usr/bin/some game", "C:\\Program Files\\x.exe", "  "},
+        {}, {"example.org"}, {"", "b"}, {"a", ""}, {"/usr/bin/some game", "C:\\Program Files\\x.exe", "  "},
     };
     for (const QStringList& items : lists) {
         SCOPED_TRACE(items.join(QLatin1Char('|')).toStdString());

@@ -26,8 +26,8 @@ TEST(ProfilePassword, HashVerifiesOnlyTheExactPassword)
     EXPECT_TRUE(isHashedProfilePassword(stored));
     EXPECT_FALSE(stored.contains(QStringLiteral("Secret1")));
     EXPECT_TRUE(profilePasswordMatches(stored, QStringLiteral("Secret1")));
-    for (const QString& wrong : {QStringLiteral("secret1"), QStringLiteral("Secret1 "), QStringLiteral("Secret"),
-                                 QString(), stored}) {
+    for (const QString& wrong :
+         {QStringLiteral("secret1"), QStringLiteral("Secret1 "), QStringLiteral("Secret"), QString(), stored}) {
         SCOPED_TRACE(wrong.toStdString());
         EXPECT_FALSE(profilePasswordMatches(stored, wrong));
     }

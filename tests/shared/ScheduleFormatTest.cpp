@@ -17,8 +17,8 @@ TEST(ScheduleFormat, KeyAtAMomentUsesItsHourAndWeekdayFromMonday)
 {
     // 1 January 2024 was a Monday.
     EXPECT_EQ(scheduleKeyAt(DateTime::fromCivil(2024, 1, 7, 23, 10)), "236");  // Sunday
-    EXPECT_EQ(scheduleKeyAt(DateTime::fromCivil(2024, 1, 8, 0, 5)), "00");     // Monday
-    EXPECT_EQ(scheduleKeyAt(DateTime::fromCivil(2024, 1, 10, 9, 0)), "92");    // Wednesday
+    EXPECT_EQ(scheduleKeyAt(DateTime::fromCivil(2024, 1, 8, 0, 5)), "00");  // Monday
+    EXPECT_EQ(scheduleKeyAt(DateTime::fromCivil(2024, 1, 10, 9, 0)), "92");  // Wednesday
     EXPECT_EQ(scheduleKeyAt(DateTime::fromCivil(2024, 1, 8, 14, 59, 59)), "140");
 }
 

@@ -75,7 +75,8 @@ TEST_F(SettingsKeyTest, TextsAndIntegers)
 
 TEST_F(SettingsKeyTest, MissingKeyReadsAsEmptyAndFalse)
 {
-    folder_.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD]\n\"TrayIcon_Checked\"=\"TRUE\"\n"));
+    folder_.writeMachineHive(
+        QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD]\n\"TrayIcon_Checked\"=\"TRUE\"\n"));
     const SettingsKey settings(registry_);
     EXPECT_FALSE(settings.enforcerFlag(SettingsKey::TrayIcon_Checked));
     EXPECT_TRUE(settings.editorFlag(SettingsKey::ShowAlert_Checked, true));

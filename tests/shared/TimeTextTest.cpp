@@ -19,9 +19,9 @@ TEST(TimeText, TimeTextToSecondsConvertsWellFormedTexts)
         {"120:00", 432000},
         {"01:00:00", 3600},
         {"0:0:5", 5},
-        {"1:90", 9000},               // minutes are not limited to 59
-        {"1:30:", 5400},              // empty seconds part reads "00"
-        {"1:30:15:99", 5415},         // after a third ":" is ignored
+        {"1:90", 9000},  // minutes are not limited to 59
+        {"1:30:", 5400},  // empty seconds part reads "00"
+        {"1:30:15:99", 5415},  // after a third ":" is ignored
         {"596523:14:07", std::numeric_limits<int>::max()},
     };
     for (const auto& c : cases) {
@@ -33,16 +33,16 @@ TEST(TimeText, TimeTextToSecondsConvertsWellFormedTexts)
 TEST(TimeText, TimeTextToSecondsGivesZeroForMalformedTexts)
 {
     const QString cases[] = {
-        "12",           // no minutes part
+        "12",  // no minutes part
         "",
         "1:x",
         "1:",
         ":30",
         "1:30:x",
-        "-1:30",        // signs are not accepted
+        "-1:30",  // signs are not accepted
         "1:-30",
         "1:30:-5",
-        " 1:30",        // nor blanks
+        " 1:30",  // nor blanks
         "1: 30",
         "01.30",
         "596523:14:08",  // beyond the range of int
@@ -60,14 +60,8 @@ TEST(TimeText, SecondsToClockTextWritesZeroPartsAsDoubleZero)
         int seconds;
         QString text;
     } cases[] = {
-        {900, "00:15:00"},
-        {3725, "1:2:5"},
-        {65, "00:1:5"},
-        {0, "00:00:00"},
-        {36000, "10:00:00"},
-        {90061, "25:1:1"},
-        {-5, "00:00:-5"},
-        {-3725, "-1:-2:-5"},
+        {900, "00:15:00"},   {3725, "1:2:5"},   {65, "00:1:5"},   {0, "00:00:00"},
+        {36000, "10:00:00"}, {90061, "25:1:1"}, {-5, "00:00:-5"}, {-3725, "-1:-2:-5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);

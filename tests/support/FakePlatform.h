@@ -12,7 +12,8 @@ namespace keldrin::test {
 class FakeAccounts final : public Accounts {
 public:
     explicit FakeAccounts(QString user = QStringLiteral("kid"), QString lastLoggedOn = QStringLiteral("kid"))
-        : user_(std::move(user)), lastLoggedOn_(std::move(lastLoggedOn)) {}
+        : user_(std::move(user)), lastLoggedOn_(std::move(lastLoggedOn))
+    {}
 
     QString processUserName() const override { return user_; }
     QString lastLoggedOnUser() const override { return lastLoggedOn_; }

@@ -64,9 +64,9 @@ TEST(EnforcementTimersTest, IntervalsAndSwitching)
 {
     EnforcementTimers timers;
     const std::pair<QTimer*, int> expected[] = {
-        {&timers.breakTimer, 1000}, {&timers.scheduleTimer, 2000},        {&timers.profileTimer, 5000},
-        {&timers.limitTimer, 2000}, {&timers.accountingTimer, 60000}, {&timers.screenshotTimer, 1000},
-        {&timers.internetTimer, 1000},  {&timers.restrictionsTimer, 1000},       {&timers.appLoggerTimer, 1000},
+        {&timers.breakTimer, 1000},    {&timers.scheduleTimer, 2000},     {&timers.profileTimer, 5000},
+        {&timers.limitTimer, 2000},    {&timers.accountingTimer, 60000},  {&timers.screenshotTimer, 1000},
+        {&timers.internetTimer, 1000}, {&timers.restrictionsTimer, 1000}, {&timers.appLoggerTimer, 1000},
     };
     for (const auto& [timer, interval] : expected)
         EXPECT_EQ(timer->interval(), interval);

@@ -9,8 +9,7 @@
 
 namespace keldrin::test {
 
-EnforcerFixture::EnforcerFixture()
-    : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"))
+EnforcerFixture::EnforcerFixture() : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"))
 {
     writeSettings(QStringLiteral("KIDS"));
 }
@@ -25,11 +24,12 @@ void EnforcerFixture::writeSettings(const QString& profileName, const QString& e
 QString EnforcerFixture::createProfile(const QString& name, const QString& password)
 {
     const QString path = dir.createProfile(name);
-    dir.runSql(path, QStringLiteral("INSERT INTO main (password, hintpass, enablestat, makescreen, screentime, screenpath) "
-                                    "VALUES (%1, '', 0, -1, '00:10:00', '');"
-                                    "INSERT INTO Users (Names, EnableTime, EnabledSites, SheldueTime, EnableInet) "
-                                    "VALUES ('kid', -1, 'shop.test;school.test;', ';00=0;10=1', 0);")
-                             .arg(jetQuoted(password)));
+    dir.runSql(path,
+               QStringLiteral("INSERT INTO main (password, hintpass, enablestat, makescreen, screentime, screenpath) "
+                              "VALUES (%1, '', 0, -1, '00:10:00', '');"
+                              "INSERT INTO Users (Names, EnableTime, EnabledSites, SheldueTime, EnableInet) "
+                              "VALUES ('kid', -1, 'shop.test;school.test;', ';00=0;10=1', 0);")
+                   .arg(jetQuoted(password)));
     return path;
 }
 
@@ -37,8 +37,8 @@ void EnforcerFixture::touchProfile(const QString& path, int secondsAhead)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(clock.now().addSeconds(secondsAhead).toQDateTime(),
-                                 QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(clock.now().addSeconds(secondsAhead).toQDateTime(), QFileDevice::FileModificationTime));
 }
 
 std::unique_ptr<enforcer::Enforcer> EnforcerFixture::startEnforcer()
@@ -50,7 +50,11 @@ std::unique_ptr<enforcer::Enforcer> EnforcerFixture::startEnforcer()
 
 std::unique_ptr<enforcer::Enforcer> EnforcerFixture::makeEnforcer()
 {
-    enforcer::EnforcerEnvironment environment{dir.folder(), clock, accounts, registry, shell,
+    enforcer::EnforcerEnvironment environment{dir.folder(),
+                                              clock,
+                                              accounts,
+                                              registry,
+                                              shell,
                                               [this](const QString& line) { echoed.append(line); },
                                               [this](const QString& text) { shownErrors.append(text); }};
     return std::make_unique<enforcer::Enforcer>(std::move(environment));
@@ -70,8 +74,9 @@ int EnforcerFixture::countRows(const QString& sqlCountStatement)
 
 int EnforcerFixture::countEvents(const QString& message, const QString& action)
 {
-    return countRows(QStringLiteral("select count(*) from mainlogbase where username='kid' and message='%1' and action='%2'")
-                         .arg(message, action));
+    return countRows(
+        QStringLiteral("select count(*) from mainlogbase where username='kid' and message='%1' and action='%2'")
+            .arg(message, action));
 }
 
 }  // namespace keldrin::test

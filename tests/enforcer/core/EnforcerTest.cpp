@@ -1,8 +1,8 @@
 #include "tests/enforcer/core/EnforcerFixture.h"
 
+#include "platform/database/DatabaseError.h"
 #include "shared/LogDatabaseFormat.h"
 #include "shared/ProfilePassword.h"
-#include "platform/database/DatabaseError.h"
 
 #include <QFile>
 
@@ -123,7 +123,8 @@ TEST_F(ProfileWatchTest, RewrittenProfileReloadsOnlyForTheActiveUser)
 
     accounts.setLastLoggedOn(QStringLiteral("kid"));
     serv->watchProfile();
-    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2) << "the change is seen once the user is active";
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2)
+        << "the change is seen once the user is active";
     serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
 }

@@ -1,8 +1,8 @@
 // The internet filter as a subsystem of the main window: listeners, internet
 // hours, system proxy value, request and response handlers, traffic and log.
 
-#include "enforcer/SubsystemContexts.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/SubsystemContexts.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
 #include "tests/enforcer/inetfilter/FakeProxyListener.h"
@@ -32,7 +32,7 @@ protected:
         http = httpListener.get();
         tunnel = tunnelListener.get();
         auto subsystem = std::make_unique<enforcer::InternetFilter>(enforcer::internetFilterContext(*serv),
-                                                                  std::move(httpListener), std::move(tunnelListener));
+                                                                    std::move(httpListener), std::move(tunnelListener));
         filter = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
         serv->startUp();
@@ -50,10 +50,11 @@ protected:
     // An INETLOG row of the kid at `at` with `traffic`, written behind the filter's back.
     void insertTraffic(DateTime at, qint64 traffic)
     {
-        dir.runSql(logPath(), QStringLiteral("INSERT INTO INETLOG (USERNAME, [DATETIME], EXE, SITE, ACCESS, TRAFFIC, TOTALTIME) "
-                                             "VALUES ('kid', %1, '', 'old.test', 'ALLOWED', %2, '')")
-                                  .arg(at.days(), 0, 'g', 17)
-                                  .arg(traffic));
+        dir.runSql(logPath(),
+                   QStringLiteral("INSERT INTO INETLOG (USERNAME, [DATETIME], EXE, SITE, ACCESS, TRAFFIC, TOTALTIME) "
+                                  "VALUES ('kid', %1, '', 'old.test', 'ALLOWED', %2, '')")
+                       .arg(at.days(), 0, 'g', 17)
+                       .arg(traffic));
     }
 
     // Rows of INETLOG matching `where`, after the pending batch is committed.
@@ -147,9 +148,11 @@ TEST_F(InternetFilterTest, UpstreamProxyComesFromTheSettingsKeyOnlyWhenUseProxyI
         quint16 port;
         QString username;
     };
-    const QString host = QStringLiteral("\"http_name_Text\"=\"up.test\"\n\"username_Text\"=\"ann\"\n\"password_Text\"=\"pw\"\n");
+    const QString host =
+        QStringLiteral("\"http_name_Text\"=\"up.test\"\n\"username_Text\"=\"ann\"\n\"password_Text\"=\"pw\"\n");
     const Case cases[] = {
-        {"useProxyTRUE", "\"UseProxy_Checked\"=\"TRUE\"\n\"http_pport_Text\"=\"3128\"\n" + host, "up.test", 3128, "ann"},
+        {"useProxyTRUE", "\"UseProxy_Checked\"=\"TRUE\"\n\"http_pport_Text\"=\"3128\"\n" + host, "up.test", 3128,
+         "ann"},
         {"useProxyLowerCase", "\"UseProxy_Checked\"=\"true\"\n\"http_pport_Text\"=\"3128\"\n" + host, "", 0, ""},
         {"useProxyMissing", "\"http_pport_Text\"=\"3128\"\n" + host, "", 0, ""},
         {"portNotANumber", "\"UseProxy_Checked\"=\"TRUE\"\n\"http_pport_Text\"=\"31x\"\n" + host, "", 0, ""},
@@ -177,13 +180,28 @@ TEST_F(InternetFilterTest, InternetHoursBoundaries)
         std::vector<std::pair<QTime, bool>> ticks;  // time of day, listening after the tick
     };
     const Case cases[] = {
-        {"acrossMidnight", "10:00:00", "00:00:00",
-         {{QTime(9, 59), false}, {QTime(10, 0, 0), false}, {QTime(10, 0, 1), true}, {QTime(23, 59, 59), true},
-          {QTime(0, 0, 0), false}, {QTime(0, 0, 1), false}}},
-        {"sameDayWindow", "08:00:00", "20:00:00",
-         {{QTime(7, 59, 59), false}, {QTime(8, 0, 0), false}, {QTime(8, 0, 1), true}, {QTime(12, 0), true},
-          {QTime(19, 59, 59), true}, {QTime(20, 0, 0), false}, {QTime(23, 0), false}}},
-        {"beginEqualsEnd", "12:00:00", "12:00:00",
+        {"acrossMidnight",
+         "10:00:00",
+         "00:00:00",
+         {{QTime(9, 59), false},
+          {QTime(10, 0, 0), false},
+          {QTime(10, 0, 1), true},
+          {QTime(23, 59, 59), true},
+          {QTime(0, 0, 0), false},
+          {QTime(0, 0, 1), false}}},
+        {"sameDayWindow",
+         "08:00:00",
+         "20:00:00",
+         {{QTime(7, 59, 59), false},
+          {QTime(8, 0, 0), false},
+          {QTime(8, 0, 1), true},
+          {QTime(12, 0), true},
+          {QTime(19, 59, 59), true},
+          {QTime(20, 0, 0), false},
+          {QTime(23, 0), false}}},
+        {"beginEqualsEnd",
+         "12:00:00",
+         "12:00:00",
          {{QTime(11, 59, 59), true}, {QTime(12, 0, 0), false}, {QTime(12, 0, 1), true}, {QTime(3, 0), true}}},
     };
     start();
@@ -216,8 +234,10 @@ TEST_F(InternetFilterTest, ProxyServerValueIsWrittenEveryTickOnlyWithEnableInet)
                          InternetFilter::kProxyServerName);
     filter->checkInternetHours();
     EXPECT_EQ(proxyServer(), QStringLiteral("127.0.0.1:8080"));
-    EXPECT_FALSE(registry.readString(RegistryRoot::LocalMachine, InternetFilter::kInternetSettingsKey,
-                                     InternetFilter::kProxyServerName).has_value());
+    EXPECT_FALSE(registry
+                     .readString(RegistryRoot::LocalMachine, InternetFilter::kInternetSettingsKey,
+                                 InternetFilter::kProxyServerName)
+                     .has_value());
 }
 
 TEST_F(InternetFilterTest, ReloadPauseAndExitCloseTheListenersAndCommitTheRows)
@@ -264,9 +284,15 @@ TEST_F(InternetFilterTest, AllowedSitesAreComparedAsNormalisedHosts)
                              "EnabledSites='shop.test;www.mall.test;gadget.test;ab;abc;'"));
     start();
     const std::pair<const char*, bool> cases[] = {
-        {"www.shop.test", false}, {"shop.test", false}, {"other.test", true},
-        {"www.mall.test", false}, {"mall.test", false}, {"gadget.test", false},
-        {"ab", true}, {"abc", false}, {"", true},
+        {"www.shop.test", false},
+        {"shop.test", false},
+        {"other.test", true},
+        {"www.mall.test", false},
+        {"mall.test", false},
+        {"gadget.test", false},
+        {"ab", true},
+        {"abc", false},
+        {"", true},
     };
     for (const auto& [host, expectBlocked] : cases)
         EXPECT_EQ(blocked(QString::fromLatin1(host)), expectBlocked) << host;
@@ -286,19 +312,16 @@ TEST_F(InternetFilterTest, ContentRulesBlockTheRequestLineWithTheBlockPage)
     setPolicy(QStringLiteral("EnableInet=-1, EnableContentFilter=-1, InetContent='B1$0;Add$0;'"));
     start();
     const std::tuple<const char*, QByteArray, bool> cases[] = {
-        {"www.casino-royal.test", "/", true},
-        {"www.casinos.test", "/", false},
-        {"a.test", "/?q=free bets", true},
-        {"a.test", "/CASINO/", true},
-        {"a.test", "/x", false},
+        {"www.casino-royal.test", "/", true}, {"www.casinos.test", "/", false}, {"a.test", "/?q=free bets", true},
+        {"a.test", "/CASINO/", true},         {"a.test", "/x", false},
     };
     for (const auto& [host, path, expectBlocked] : cases)
         EXPECT_EQ(blocked(QString::fromLatin1(host), path), expectBlocked) << host << path.constData();
     EXPECT_EQ(serv->diagnostics().lines().filter(QStringLiteral("blocked 3")).size(), 3);
 
     // Only the text before the first "HTTP" is the request line.
-    const ClientHeader referred = http->request(QStringLiteral("a.test"),
-                                                "GET http://a.test/ HTTP/1.1\r\nReferer: http://casino.test/\r\n\r\n");
+    const ClientHeader referred =
+        http->request(QStringLiteral("a.test"), "GET http://a.test/ HTTP/1.1\r\nReferer: http://casino.test/\r\n\r\n");
     EXPECT_TRUE(referred.returnContent.isEmpty());
 
     const ClientHeader answer = http->request(QStringLiteral("shop.test"), get(QStringLiteral("shop.test"), "/casino"));
@@ -368,7 +391,8 @@ TEST_F(InternetFilterTest, TrafficSumRestartsAtTheFirstInstantOfTheMonth)
     EXPECT_TRUE(blocked(QStringLiteral("shop.test")));
     clock.advanceSeconds(1);
     EXPECT_FALSE(blocked(QStringLiteral("shop.test")));
-    EXPECT_DOUBLE_EQ(filter->trafficAccount().MonthlyTrafficMB(), double(4 * get(QStringLiteral("shop.test")).size()) / 1048576.0);
+    EXPECT_DOUBLE_EQ(filter->trafficAccount().MonthlyTrafficMB(),
+                     double(4 * get(QStringLiteral("shop.test")).size()) / 1048576.0);
 }
 
 TEST_F(InternetFilterTest, EveryResponseChunkIsOneRowJudgedBeforeItsFirstHTTP)

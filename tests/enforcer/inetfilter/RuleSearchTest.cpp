@@ -115,7 +115,9 @@ TEST(CheckRulesTest, SiteModeComparesNormalisedHostsAndRuleWords)
     for (const SiteCase& c : cases)
         EXPECT_EQ(CheckRules(c.host, kSiteMode, c.allowOnlySites, AllowedSites(c.sites), rules), c.expected) << c.name;
     // Plain mode never consults the sites.
-    EXPECT_EQ(CheckRules(QStringLiteral("shop.test"), QString(), true, AllowedSites({QStringLiteral("shop.test")}), rules), QString());
+    EXPECT_EQ(
+        CheckRules(QStringLiteral("shop.test"), QString(), true, AllowedSites({QStringLiteral("shop.test")}), rules),
+        QString());
 }
 
 // Characters chosen to hit every branch: letters of each word category, digits,

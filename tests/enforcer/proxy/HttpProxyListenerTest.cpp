@@ -24,8 +24,7 @@ protected:
     QByteArray request(const QByteArray& path, const QByteArray& extra = {}) const
     {
         const QByteArray hostPort = "127.0.0.1:" + QByteArray::number(origin.port());
-        return "GET http://" + hostPort + path + " HTTP/1.1\r\nHost: " + hostPort + "\r\n" + extra +
-               "\r\n";
+        return "GET http://" + hostPort + path + " HTTP/1.1\r\nHost: " + hostPort + "\r\n" + extra + "\r\n";
     }
 
     // One request on a new connection; the answer as received up to its end.
@@ -76,16 +75,15 @@ TEST_F(ProxyListenerTest, BlockedRequestGetsTheHandlersAnswerAndNoServerIsContac
 TEST_F(ProxyListenerTest, AllowedRequestIsForwardedInOriginFormToTheHostOfTheAddress)
 {
     const QByteArray hostPort = "127.0.0.1:" + QByteArray::number(origin.port());
-    const QByteArray sent = "GET http://user:pw@" + hostPort +
-                            "/a/b?q=1#frag HTTP/1.1\r\nHost: evil.test\r\nProxy-Connection: keep-alive\r\n"
-                            "Accept: */*\r\n\r\n";
+    const QByteArray sent = "GET http://user:pw@" + hostPort
+        + "/a/b?q=1#frag HTTP/1.1\r\nHost: evil.test\r\nProxy-Connection: keep-alive\r\n"
+          "Accept: */*\r\n\r\n";
     const QByteArray answer = fetch(sent, plain);
 
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(answer.endsWith(origin.body));
     ASSERT_EQ(origin.requests.size(), 1);
-    EXPECT_EQ(origin.requests[0],
-              "GET /a/b?q=1 HTTP/1.1\r\nHost: " + hostPort + "\r\nAccept: */*\r\n\r\n");
+    EXPECT_EQ(origin.requests[0], "GET /a/b?q=1 HTTP/1.1\r\nHost: " + hostPort + "\r\nAccept: */*\r\n\r\n");
 
     ASSERT_EQ(events.headers.size(), 1u);
     const ClientHeader& header = events.headers[0];
@@ -126,8 +124,8 @@ TEST_F(ProxyListenerTest, EveryRequestOfAKeptAliveConnectionRaisesTheHeaderEvent
 
 TEST_F(ProxyListenerTest, ListenersRefuseTheOtherKindOfRequest)
 {
-    const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) +
-                               " HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QByteArray connect =
+        "CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n";
     EXPECT_EQ(fetch(connect, plain), ProxyAnswers::tunnelClosed());
     EXPECT_TRUE(ProxyAnswers::tunnelClosed().startsWith("HTTP/1.0 403 Closed\r\n"));
     EXPECT_EQ(fetch(request("/"), tunnel), ProxyAnswers::httpClosed());
@@ -159,15 +157,14 @@ TEST_F(ProxyListenerTest, NextHopGetsTheAbsoluteRequestWithBasicAuthorization)
     TestOrigin upstream;
     upstream.requiredLine = "Proxy-Authorization: Basic " + QByteArray("kid:s3cret").toBase64();
     plain.close();
-    plain.setNextHop({QStringLiteral("127.0.0.1"), upstream.port(), QStringLiteral("kid"),
-                      QStringLiteral("s3cret")});
+    plain.setNextHop({QStringLiteral("127.0.0.1"), upstream.port(), QStringLiteral("kid"), QStringLiteral("s3cret")});
     ASSERT_EQ(plain.open(), QString());
 
     const QByteArray answer = fetch(request("/via", "Proxy-Authorization: Basic browser\r\n"), plain);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.constData();
     ASSERT_EQ(upstream.requests.size(), 1);
-    EXPECT_TRUE(upstream.requests[0].startsWith(
-        "GET http://127.0.0.1:" + QByteArray::number(origin.port()) + "/via HTTP/1.1\r\n"));
+    EXPECT_TRUE(upstream.requests[0].startsWith("GET http://127.0.0.1:" + QByteArray::number(origin.port())
+                                                + "/via HTTP/1.1\r\n"));
     EXPECT_FALSE(upstream.requests[0].contains("browser"));
     EXPECT_EQ(origin.connections, 0);
 
@@ -183,8 +180,7 @@ TEST_F(ProxyListenerTest, RequestsToTheProxysOwnPortsAreRefused)
         for (const quint16 port : {plain.port(), tunnel.port()}) {
             const QByteArray target = host + ":" + QByteArray::number(port);
             SCOPED_TRACE(target.constData());
-            EXPECT_EQ(fetch("GET http://" + target + "/ HTTP/1.1\r\nHost: x\r\n\r\n", plain),
-                      ProxyAnswers::httpLoop());
+            EXPECT_EQ(fetch("GET http://" + target + "/ HTTP/1.1\r\nHost: x\r\n\r\n", plain), ProxyAnswers::httpLoop());
             EXPECT_EQ(fetch("CONNECT " + target + " HTTP/1.1\r\n\r\n", tunnel), ProxyAnswers::tunnelClosed());
         }
     }
@@ -215,10 +211,13 @@ TEST_F(ProxyListenerTest, OwnPortsAreThoseOfTheOpenListenersSharingTheSet)
 struct HostileCase {
     const char* name;
     QByteArray request;  // "ORIGIN" stands for the test origin's host:port
-    QByteArray answer;   // the expected answer; "200" for a request that is served
+    QByteArray answer;  // the expected answer; "200" for a request that is served
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileRequestTest : public ProxyListenerTest, public ::testing::WithParamInterface<HostileCase> {};
 
@@ -250,25 +249,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HostileRequestTest,
     ::testing::Values(
         HostileCase{"LengthWithChunked",
-                    post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
-                    badRequest},
-        HostileCase{"ChunkedCapitalisedIsChunked",
-                    post + "Transfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "200"},
+                    post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, badRequest},
+        HostileCase{"ChunkedCapitalisedIsChunked", post + "Transfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+                    "200"},
         HostileCase{"ChunkedWithComma", post + "Transfer-Encoding: chunked,\r\n\r\n0\r\n\r\n", badRequest},
         HostileCase{"TwoTransferEncodings",
-                    post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n0\r\n\r\n",
-                    badRequest},
+                    post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n0\r\n\r\n", badRequest},
         HostileCase{"GzipChunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", badRequest},
-        HostileCase{"ChunkedOnHttp10",
-                    "POST http://ORIGIN/ HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", badRequest},
+        HostileCase{"ChunkedOnHttp10", "POST http://ORIGIN/ HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+                    badRequest},
         HostileCase{"TwoContentLengths", post + "Content-Length: 1\r\nContent-Length: 20\r\n\r\nx", badRequest},
         HostileCase{"BadChunkSize", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + smuggled, badRequest},
-        HostileCase{"HugeChunkSize",
-                    post + "Transfer-Encoding: chunked\r\n\r\n1ffffffffffffffffff\r\n" + smuggled, badRequest},
-        HostileCase{"OversizedRequestLine",
-                    "GET http://ORIGIN/" + QByteArray(70000, 'a') + " HTTP/1.1\r\n\r\n", badRequest},
+        HostileCase{"HugeChunkSize", post + "Transfer-Encoding: chunked\r\n\r\n1ffffffffffffffffff\r\n" + smuggled,
+                    badRequest},
+        HostileCase{"OversizedRequestLine", "GET http://ORIGIN/" + QByteArray(70000, 'a') + " HTTP/1.1\r\n\r\n",
+                    badRequest},
         HostileCase{"OversizedHeader",
-                    "GET http://ORIGIN/ HTTP/1.1\r\n" + QByteArray("X-Pad: ").append(QByteArray(1000, 'p')).append("\r\n").repeated(70) + "\r\n",
+                    "GET http://ORIGIN/ HTTP/1.1\r\n"
+                        + QByteArray("X-Pad: ").append(QByteArray(1000, 'p')).append("\r\n").repeated(70) + "\r\n",
                     badRequest},
         HostileCase{"BareLf", "GET http://ORIGIN/ HTTP/1.1\nHost: ORIGIN\n\n", badRequest},
         HostileCase{"BareCr", "GET http://ORIGIN/ HTTP/1.1\r\nHost: ORIGIN\rX: y\r\n\r\n", badRequest},
@@ -296,7 +294,10 @@ struct ServerFault {
     bool partialAnswer;  // the answer had begun: the connection just closes
 };
 
-void PrintTo(const ServerFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ServerFault& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ServerFaultTest : public ProxyListenerTest, public ::testing::WithParamInterface<ServerFault> {};
 
@@ -317,13 +318,14 @@ TEST_P(ServerFaultTest, EndsInBadGatewayOrClosedConnection)
     expectAlive();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ServerFaultTest,
-    ::testing::Values(ServerFault{"NeverAnswers", TestOrigin::Mode::Silent, false},
-                      ServerFault{"ResetBeforeAnswer", TestOrigin::Mode::ResetBeforeAnswer, false},
-                      ServerFault{"ResetMidAnswer", TestOrigin::Mode::ResetMidAnswer, true},
-                      ServerFault{"StallsMidAnswer", TestOrigin::Mode::SlowBigAnswer, true}),
-    [](const ::testing::TestParamInfo<ServerFault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ServerFaultTest,
+                         ::testing::Values(ServerFault{"NeverAnswers", TestOrigin::Mode::Silent, false},
+                                           ServerFault{"ResetBeforeAnswer", TestOrigin::Mode::ResetBeforeAnswer, false},
+                                           ServerFault{"ResetMidAnswer", TestOrigin::Mode::ResetMidAnswer, true},
+                                           ServerFault{"StallsMidAnswer", TestOrigin::Mode::SlowBigAnswer, true}),
+                         [](const ::testing::TestParamInfo<ServerFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ProxyListenerTest, UnreachableServerGetsBadGateway)
 {
@@ -335,8 +337,7 @@ TEST_F(ProxyListenerTest, UnreachableServerGetsBadGateway)
     const QByteArray target = "127.0.0.1:" + QByteArray::number(closedPort);
     EXPECT_EQ(fetch("GET http://" + target + "/ HTTP/1.1\r\n\r\n", plain), ProxyAnswers::httpBadGateway());
     EXPECT_EQ(fetch("CONNECT " + target + " HTTP/1.1\r\n\r\n", tunnel), ProxyAnswers::tunnelBadGateway());
-    EXPECT_EQ(fetch("GET http://no-such-host.invalid/ HTTP/1.1\r\n\r\n", plain),
-              ProxyAnswers::httpBadGateway());
+    EXPECT_EQ(fetch("GET http://no-such-host.invalid/ HTTP/1.1\r\n\r\n", plain), ProxyAnswers::httpBadGateway());
 }
 
 TEST_F(ProxyListenerTest, AnswerEndedByTheServerClosingReachesTheBrowserWhole)
@@ -357,8 +358,8 @@ TEST_F(ProxyListenerTest, BigUploadAndBigAnswerArriveWholeThroughTheBackPressure
     origin.body = patterned(9 * 1024 * 1024, 19);
     const QByteArray hostPort = "127.0.0.1:" + QByteArray::number(origin.port());
     BrowserConnection browser(plain.port());
-    browser.send("POST http://" + hostPort + "/up HTTP/1.1\r\nHost: " + hostPort + "\r\nContent-Length: " +
-                 QByteArray::number(upload.size()) + "\r\n\r\n" + upload);
+    browser.send("POST http://" + hostPort + "/up HTTP/1.1\r\nHost: " + hostPort
+                 + "\r\nContent-Length: " + QByteArray::number(upload.size()) + "\r\n\r\n" + upload);
     ASSERT_TRUE(browser.waitAnswers(1, 30000));
 
     ASSERT_EQ(origin.requests.size(), 1);

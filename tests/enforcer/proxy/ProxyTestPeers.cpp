@@ -124,8 +124,8 @@ void TestOrigin::serve(QTcpSocket* socket, QByteArray& buffer)
                 socket->write("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n");
                 break;
             }
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
             break;
         case Mode::Silent:
             break;
@@ -142,8 +142,7 @@ void TestOrigin::serve(QTcpSocket* socket, QByteArray& buffer)
             socket->disconnectFromHost();
             return;
         case Mode::SlowBigAnswer:
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 10485760\r\n\r\n" +
-                          QByteArray(64 * 1024, 'y'));
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 10485760\r\n\r\n" + QByteArray(64 * 1024, 'y'));
             break;
         case Mode::Echo:
             break;
@@ -173,22 +172,25 @@ const QByteArray& BrowserConnection::received()
 
 bool BrowserConnection::waitAnswers(int count, int timeoutMs)
 {
-    return waitFor([&] { return completeAnswers(received(), closed_) >= count || closed_; },
-                   timeoutMs) &&
-           completeAnswers(received(), closed_) >= count;
+    return waitFor([&] { return completeAnswers(received(), closed_) >= count || closed_; }, timeoutMs)
+        && completeAnswers(received(), closed_) >= count;
 }
 
 bool BrowserConnection::waitClosed(int timeoutMs)
 {
-    const bool done = waitFor([&] { received(); return closed_; }, timeoutMs);
+    const bool done = waitFor(
+        [&] {
+            received();
+            return closed_;
+        },
+        timeoutMs);
     received();
     return done;
 }
 
 bool BrowserConnection::waitBytes(qsizetype count, int timeoutMs)
 {
-    return waitFor([&] { return received().size() >= count || closed_; }, timeoutMs) &&
-           received_.size() >= count;
+    return waitFor([&] { return received().size() >= count || closed_; }, timeoutMs) && received_.size() >= count;
 }
 
 }  // namespace keldrin::enforcer::test

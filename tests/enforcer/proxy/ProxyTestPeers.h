@@ -24,10 +24,10 @@ int completeAnswers(const QByteArray& data, bool closed);
 // A recording handler of the listener's events.
 class RecordingEvents final : public ProxyListenerEvents {
 public:
-    std::vector<ClientHeader> headers;   // as the handler saw them
-    std::vector<QString> clientHosts;    // ProxyClient::host() at each header event
-    QByteArray clientData;               // every client chunk, joined
-    QByteArray remoteData;               // every server chunk, joined
+    std::vector<ClientHeader> headers;  // as the handler saw them
+    std::vector<QString> clientHosts;  // ProxyClient::host() at each header event
+    QByteArray clientData;  // every client chunk, joined
+    QByteArray remoteData;  // every server chunk, joined
     int remoteChunks = 0;
     // Called for each header; may fill returnContent.
     std::function<void(ClientHeader&)> decide;
@@ -41,13 +41,13 @@ public:
 class TestOrigin final : public QObject {
 public:
     enum class Mode {
-        Answer,             // 200 with Content-Length and the body below
-        Silent,             // reads requests, never answers
+        Answer,  // 200 with Content-Length and the body below
+        Silent,  // reads requests, never answers
         ResetBeforeAnswer,  // drops the connection on a request
-        ResetMidAnswer,     // sends a header promising 100000 bytes and 100 of them, then drops
-        CloseDelimited,     // an HTTP/1.0 answer without length, ended by closing
-        SlowBigAnswer,      // promises 10 MiB and sends 64 KiB, then waits
-        Echo,               // sends back every byte (a tunnel's far end)
+        ResetMidAnswer,  // sends a header promising 100000 bytes and 100 of them, then drops
+        CloseDelimited,  // an HTTP/1.0 answer without length, ended by closing
+        SlowBigAnswer,  // promises 10 MiB and sends 64 KiB, then waits
+        Echo,  // sends back every byte (a tunnel's far end)
     };
 
     TestOrigin();

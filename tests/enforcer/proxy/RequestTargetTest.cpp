@@ -19,7 +19,10 @@ struct TargetCase {
     QByteArray originForm;
 };
 
-void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const TargetCase targetCases[] = {
     {"EveryPart", false, "http://kid:pw@a.test:8080/p/q?x=1&y#frag", true, "a.test", 8080, "/p/q?x=1&y", "kid:pw",
@@ -59,9 +62,8 @@ TEST_P(RequestTargetTest, ParsesThePartsOrRefuses)
     EXPECT_EQ(target->originForm(), row.originForm);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RequestTargetTest, ::testing::ValuesIn(targetCases),
-    [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RequestTargetTest, ::testing::ValuesIn(targetCases),
+                         [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace keldrin::enforcer::test

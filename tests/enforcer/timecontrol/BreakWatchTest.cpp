@@ -14,9 +14,9 @@ DateTime at(int day, int hour, int minute, int second)
 struct Check {
     DateTime at;
     qint64 countdown;  // the main window's caption
-    bool breakOn;      // the lock window is up, counting off, one "BREAK START" row
-    bool breakOver;    // one "BREAK END" row, counting on, the next break set
-    bool warned;       // the warning is up
+    bool breakOn;  // the lock window is up, counting off, one "BREAK START" row
+    bool breakOver;  // one "BREAK END" row, counting on, the next break set
+    bool warned;  // the warning is up
 };
 
 struct TimelineCase {
@@ -32,7 +32,8 @@ class BreakTimelineTest : public TimeControlFixture, public ::testing::WithParam
 TEST_P(BreakTimelineTest, BreakStartsWarnsAndEndsOnTime)
 {
     const TimelineCase& c = GetParam();
-    writeSettings(QStringLiteral("KIDS"), QStringLiteral("\"ShowAlert_Checked\"=\"TRUE\"\n\"BeepOnAlert_Checked\"=\"TRUE\""));
+    writeSettings(QStringLiteral("KIDS"),
+                  QStringLiteral("\"ShowAlert_Checked\"=\"TRUE\"\n\"BeepOnAlert_Checked\"=\"TRUE\""));
     setPolicy(QStringLiteral("EnableBreak=-1, ShowMess=-1, %1").arg(QString::fromLatin1(c.periodAndLength)));
     clock.setNow(c.loadedAt);
     start();
@@ -62,40 +63,38 @@ TEST_P(BreakTimelineTest, BreakStartsWarnsAndEndsOnTime)
     EXPECT_TRUE(shownErrors.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timelines, BreakTimelineTest,
-    ::testing::Values(
-        TimelineCase{"OneHourOfWorkThenAQuarter",
-                     at(2, 10, 0, 0),
-                     "PeriodBreak='01:00:00', LongBreak='00:15:00'",
-                     {{at(2, 10, 59, 4), 56, false, false, false},
-                      {at(2, 10, 59, 5), 55, false, false, true},
-                      {at(2, 11, 0, 0), 0, false, false, true},
-                      {at(2, 11, 0, 1), -1, true, false, true},
-                      {at(2, 11, 14, 59), -899, true, false, true},
-                      {at(2, 11, 15, 0), -900, false, false, true},
-                      {at(2, 11, 15, 1), -901, false, true, true}},
-                     "02.03.2026 12:15:01"},
-        // the break starts at midnight: the countdown runs on across it
-        TimelineCase{"BreakStartsAtMidnight",
-                     at(2, 23, 0, 0),
-                     "PeriodBreak='01:00:00', LongBreak='00:15:00'",
-                     {{at(2, 23, 30, 0), 1800, false, false, false},
-                      {at(2, 23, 59, 5), 55, false, false, true},
-                      {at(3, 0, 0, 1), -1, true, false, true},
-                      {at(3, 0, 14, 59), -899, true, false, true},
-                      {at(3, 0, 15, 1), -901, false, true, true}},
-                     "03.03.2026 01:15:01"},
-        // the break spans midnight: it is not over before its end on the next day
-        TimelineCase{"BreakSpansMidnight",
-                     at(2, 22, 50, 0),
-                     "PeriodBreak='01:00:00', LongBreak='00:15:00'",
-                     {{at(2, 23, 55, 0), -300, true, false, false},
-                      {at(3, 0, 1, 0), -660, true, false, false},
-                      {at(3, 0, 5, 0), -900, false, false, false},
-                      {at(3, 0, 5, 1), -901, false, true, false}},
-                     "03.03.2026 01:05:01"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timelines, BreakTimelineTest,
+                         ::testing::Values(TimelineCase{"OneHourOfWorkThenAQuarter",
+                                                        at(2, 10, 0, 0),
+                                                        "PeriodBreak='01:00:00', LongBreak='00:15:00'",
+                                                        {{at(2, 10, 59, 4), 56, false, false, false},
+                                                         {at(2, 10, 59, 5), 55, false, false, true},
+                                                         {at(2, 11, 0, 0), 0, false, false, true},
+                                                         {at(2, 11, 0, 1), -1, true, false, true},
+                                                         {at(2, 11, 14, 59), -899, true, false, true},
+                                                         {at(2, 11, 15, 0), -900, false, false, true},
+                                                         {at(2, 11, 15, 1), -901, false, true, true}},
+                                                        "02.03.2026 12:15:01"},
+                                           // the break starts at midnight: the countdown runs on across it
+                                           TimelineCase{"BreakStartsAtMidnight",
+                                                        at(2, 23, 0, 0),
+                                                        "PeriodBreak='01:00:00', LongBreak='00:15:00'",
+                                                        {{at(2, 23, 30, 0), 1800, false, false, false},
+                                                         {at(2, 23, 59, 5), 55, false, false, true},
+                                                         {at(3, 0, 0, 1), -1, true, false, true},
+                                                         {at(3, 0, 14, 59), -899, true, false, true},
+                                                         {at(3, 0, 15, 1), -901, false, true, true}},
+                                                        "03.03.2026 01:15:01"},
+                                           // the break spans midnight: it is not over before its end on the next day
+                                           TimelineCase{"BreakSpansMidnight",
+                                                        at(2, 22, 50, 0),
+                                                        "PeriodBreak='01:00:00', LongBreak='00:15:00'",
+                                                        {{at(2, 23, 55, 0), -300, true, false, false},
+                                                         {at(3, 0, 1, 0), -660, true, false, false},
+                                                         {at(3, 0, 5, 0), -900, false, false, false},
+                                                         {at(3, 0, 5, 1), -901, false, true, false}},
+                                                        "03.03.2026 01:05:01"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class BreakTest : public TimeControlFixture {
 protected:

@@ -14,12 +14,13 @@ protected:
     void start()
     {
         const QString profile = createProfile();
-        dir.runSql(profile, QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='00:15:00' "
-                                           "WHERE Names='kid'"));
+        dir.runSql(profile,
+                   QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='00:15:00' "
+                                  "WHERE Names='kid'"));
         serv = startEnforcer();
         ASSERT_TRUE(serv->policy().hasRow);
-        endActions = std::make_unique<enforcer::EndActions>(session, serv->user(), desktop, serv->policy(),
-                                                            serv->diagnostics());
+        endActions =
+            std::make_unique<enforcer::EndActions>(session, serv->user(), desktop, serv->policy(), serv->diagnostics());
     }
 
     // Diagnostic lines written by the end actions.
@@ -56,18 +57,19 @@ TEST_P(EndActionTable, CarriesOutTheActionOfTheCode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, EndActionTable,
-    ::testing::Values(EndActionCase{"LogOff", 1, {QStringLiteral("logOff")}, false},
-                      EndActionCase{"Restart", 2, {QStringLiteral("reboot")}, false},
-                      EndActionCase{"ShutDown", 3, {QStringLiteral("powerOff")}, false},
-                      EndActionCase{"Suspend", 4, {QStringLiteral("suspend")}, false},
-                      EndActionCase{"Lock", 5, {QStringLiteral("lock")}, false},
-                      EndActionCase{"LockWindow", 6, {}, true},
-                      EndActionCase{"ZeroDoesNothing", 0, {}, false},
-                      EndActionCase{"SevenDoesNothing", 7, {}, false},
-                      EndActionCase{"NegativeDoesNothing", -1, {}, false}),
-    [](const ::testing::TestParamInfo<EndActionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, EndActionTable,
+                         ::testing::Values(EndActionCase{"LogOff", 1, {QStringLiteral("logOff")}, false},
+                                           EndActionCase{"Restart", 2, {QStringLiteral("reboot")}, false},
+                                           EndActionCase{"ShutDown", 3, {QStringLiteral("powerOff")}, false},
+                                           EndActionCase{"Suspend", 4, {QStringLiteral("suspend")}, false},
+                                           EndActionCase{"Lock", 5, {QStringLiteral("lock")}, false},
+                                           EndActionCase{"LockWindow", 6, {}, true},
+                                           EndActionCase{"ZeroDoesNothing", 0, {}, false},
+                                           EndActionCase{"SevenDoesNothing", 7, {}, false},
+                                           EndActionCase{"NegativeDoesNothing", -1, {}, false}),
+                         [](const ::testing::TestParamInfo<EndActionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 using EndActionGates = LockFixture;
 

@@ -1,5 +1,5 @@
-#include "enforcer/core/DiagnosticLog.h"
 #include "enforcer/timecontrol/HookLink.h"
+#include "enforcer/core/DiagnosticLog.h"
 #include "platform/hook/ZrnHook.h"
 #include "tests/support/FakeClock.h"
 

@@ -28,16 +28,15 @@ TEST_P(ScheduleTest, ForbiddenHourShowsTheLockWindowAndStopsCounting)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ScheduleTest,
-    ::testing::Values(
-        ScheduleCase{"MondayAfternoonForbidden", kMonday1430, ";140=1", true},
-        ScheduleCase{"MondayAfternoonAllowed", kMonday1430, ";140=0", false},
-        ScheduleCase{"EmptyValueForbids", kMonday1430, ";140=", true},
-        ScheduleCase{"ItemWithoutValueForbids", kMonday1430, ";140", true},
-        ScheduleCase{"OtherHourDoesNotMatch", kMonday1430, ";141=1;14=1;1400=1", false},
-        ScheduleCase{"SundayLateUses236", DateTime::fromCivil(2026, 3, 8, 23, 10), ";236=1", true},
-        ScheduleCase{"MondayMidnightUses00", DateTime::fromCivil(2026, 3, 2, 0, 5), ";00=1", true},
-        ScheduleCase{"WednesdayNineUses92", DateTime::fromCivil(2026, 3, 4, 9, 0), ";92=1", true},
-        ScheduleCase{"AnyForbiddingItemWins", kMonday1430, ";140=0;140=1", true}),
+    ::testing::Values(ScheduleCase{"MondayAfternoonForbidden", kMonday1430, ";140=1", true},
+                      ScheduleCase{"MondayAfternoonAllowed", kMonday1430, ";140=0", false},
+                      ScheduleCase{"EmptyValueForbids", kMonday1430, ";140=", true},
+                      ScheduleCase{"ItemWithoutValueForbids", kMonday1430, ";140", true},
+                      ScheduleCase{"OtherHourDoesNotMatch", kMonday1430, ";141=1;14=1;1400=1", false},
+                      ScheduleCase{"SundayLateUses236", DateTime::fromCivil(2026, 3, 8, 23, 10), ";236=1", true},
+                      ScheduleCase{"MondayMidnightUses00", DateTime::fromCivil(2026, 3, 2, 0, 5), ";00=1", true},
+                      ScheduleCase{"WednesdayNineUses92", DateTime::fromCivil(2026, 3, 4, 9, 0), ";92=1", true},
+                      ScheduleCase{"AnyForbiddingItemWins", kMonday1430, ";140=0;140=1", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TimeStopTest : public TimeControlFixture {};
@@ -130,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"BonusOnSaturday", kSaturday, kDailyWithBonus, "03:00", 0, false},
         LimitCase{"BonusPassedOnSaturday", kSaturday, kDailyWithBonus, "03:01", 0, true},
         LimitCase{"BonusOnSunday", kSunday, kDailyWithBonus, "02:30", 0, false},
-        LimitCase{"BonusSwitchedOff", kSaturday, "EnableTotalTime=-1, TotalTime='02:00', EnableBonus=0, TimeForBonus='01:00'",
-                  "02:01", 0, true},
+        LimitCase{"BonusSwitchedOff", kSaturday,
+                  "EnableTotalTime=-1, TotalTime='02:00', EnableBonus=0, TimeForBonus='01:00'", "02:01", 0, true},
         LimitCase{"DailySwitchedOff", kFriday, "EnableTotalTime=0, TotalTime='02:00'", "05:00", 0, false},
         LimitCase{"WeeklyReached", kFriday, "EnableWeek=-1, TotalWeek='10:00'", "00:00", 36000, false},
         LimitCase{"WeeklyPassed", kFriday, "EnableWeek=-1, TotalWeek='10:00'", "00:00", 36001, true},
@@ -143,7 +142,8 @@ TEST_F(TimeStopTest, CountersOfAnotherDayDoNotCount)
 {
     setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='01:00'"));
     start();
-    setTimeRow(QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-01', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-01'"));
+    setTimeRow(
+        QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-01', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-01'"));
     control->checkLimits();
     EXPECT_TRUE(session.requests.isEmpty());
     EXPECT_TRUE(counting());
@@ -153,7 +153,8 @@ TEST_F(TimeStopTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
 {
     setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='10:00'"));
     start();
-    setTimeRow(QStringLiteral("WORKINDAY='02:01', LASTWORKINDAY='2026-03-02', WORKINWEEK=100, LASTWORKINWEEK='2026-03-02'"));
+    setTimeRow(
+        QStringLiteral("WORKINDAY='02:01', LASTWORKINDAY='2026-03-02', WORKINWEEK=100, LASTWORKINWEEK='2026-03-02'"));
     control->checkLimits();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
     EXPECT_TRUE(counting());
@@ -161,10 +162,12 @@ TEST_F(TimeStopTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
 
 TEST_F(TimeStopTest, InstanceOfAnotherUserNeverStopsItsUser)
 {
-    setPolicy(QStringLiteral("ShowMess=0, Actions=0, SheldueTime=';90=1', EnableTotalTime=-1, TotalTime='00:00', "
-                             "EnableWeek=-1, TotalWeek='00:00', EnableBreak=-1, PeriodBreak='00:00:00', LongBreak='00:15:00'"));
+    setPolicy(QStringLiteral(
+        "ShowMess=0, Actions=0, SheldueTime=';90=1', EnableTotalTime=-1, TotalTime='00:00', "
+        "EnableWeek=-1, TotalWeek='00:00', EnableBreak=-1, PeriodBreak='00:00:00', LongBreak='00:15:00'"));
     start();
-    setTimeRow(QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-02', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-02'"));
+    setTimeRow(
+        QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-02', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-02'"));
     accounts.setLastLoggedOn(QStringLiteral("other"));
     clock.advanceSeconds(10);  // inside the break
     control->checkSchedule();

@@ -59,16 +59,15 @@ TEST_P(ThreeTicksTest, CountersAfterThreeTicksFromAFreshRow)
     EXPECT_EQ(timeRow(QStringLiteral("TOTALMONTHTIME")).asInt(), c.totalMonthTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Days, ThreeTicksTest,
-    ::testing::Values(
-        // 60 + 120 + 180
-        ThreeTicksCase{"Monday", DateTime::fromCivil(2026, 3, 2, 9, 0), 180, 360, 360},
-        // the week counter stays at one tick's seconds on a Sunday
-        ThreeTicksCase{"Sunday", DateTime::fromCivil(2026, 3, 8, 9, 0), 60, 180, 180},
-        // the month total restarts from the week counter at every tick of the 1st
-        ThreeTicksCase{"FirstOfTheMonth", DateTime::fromCivil(2026, 4, 1, 9, 0), 180, 360, 180}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Days, ThreeTicksTest,
+                         ::testing::Values(
+                             // 60 + 120 + 180
+                             ThreeTicksCase{"Monday", DateTime::fromCivil(2026, 3, 2, 9, 0), 180, 360, 360},
+                             // the week counter stays at one tick's seconds on a Sunday
+                             ThreeTicksCase{"Sunday", DateTime::fromCivil(2026, 3, 8, 9, 0), 60, 180, 180},
+                             // the month total restarts from the week counter at every tick of the 1st
+                             ThreeTicksCase{"FirstOfTheMonth", DateTime::fromCivil(2026, 4, 1, 9, 0), 180, 360, 180}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeAccountingTest, ShortTickAfterReloadAddsOneMinuteToTheDayAndItsSecondsToTheWeek)
 {
@@ -126,7 +125,7 @@ TEST_F(TimeAccountingTest, TickAcrossMidnightCountsThePartAfterMidnightOnTheNewD
 struct ClockChangeCase {
     const char* name;
     int secondsBetweenTicks;  // real time passing (monotonic and wall)
-    qint64 wallJumpSeconds;   // the user moves the wall clock by this much
+    qint64 wallJumpSeconds;  // the user moves the wall clock by this much
     const char* workInDay;
     qint64 workInWeek;
 };
@@ -148,15 +147,14 @@ TEST_P(ClockChangeTest, SecondTickCountsAtMostOneTick)
 
 INSTANTIATE_TEST_SUITE_P(
     Jumps, ClockChangeTest,
-    ::testing::Values(
-        ClockChangeCase{"NoChange", 60, 0, "00:02:00", 120},
-        ClockChangeCase{"ForwardThreeHours", 60, 3 * 3600, "00:02:00", 120},
-        ClockChangeCase{"BackThreeHours", 60, -3 * 3600, "00:02:00", 120},
-        ClockChangeCase{"BackThreeHoursJustAfterATick", 1, -3 * 3600, "00:02:00", 61},
-        // a new wall day restarts the day's counters from one tick at most
-        ClockChangeCase{"ForwardOneDay", 60, 24 * 3600, "00:01:00", 60},
-        // counting was stopped for ten minutes (a break, a limit): one tick and the slack
-        ClockChangeCase{"TenMinutesWithoutTick", 600, 0, "00:02:00", 125}),
+    ::testing::Values(ClockChangeCase{"NoChange", 60, 0, "00:02:00", 120},
+                      ClockChangeCase{"ForwardThreeHours", 60, 3 * 3600, "00:02:00", 120},
+                      ClockChangeCase{"BackThreeHours", 60, -3 * 3600, "00:02:00", 120},
+                      ClockChangeCase{"BackThreeHoursJustAfterATick", 1, -3 * 3600, "00:02:00", 61},
+                      // a new wall day restarts the day's counters from one tick at most
+                      ClockChangeCase{"ForwardOneDay", 60, 24 * 3600, "00:01:00", 60},
+                      // counting was stopped for ten minutes (a break, a limit): one tick and the slack
+                      ClockChangeCase{"TenMinutesWithoutTick", 600, 0, "00:02:00", 125}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExitCase {

@@ -29,9 +29,9 @@ protected:
     void start()
     {
         serv = makeEnforcer();
-        auto subsystem = std::make_unique<enforcer::TimeControl>(
-            enforcer::timeControlContext(*serv, session, desktop),
-            QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
+        auto subsystem =
+            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, session, desktop),
+                                                    QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
         serv->startUp();

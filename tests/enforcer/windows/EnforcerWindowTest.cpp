@@ -101,7 +101,8 @@ TEST(BreakAlertTest, ShowsTheWarningThenFadesOutAndHides)
     BreakAlert alert;
     EXPECT_EQ(alert.headerLabel()->text(), QStringLiteral("Keldrin - Alert!"));
     EXPECT_EQ(alert.messageLabel()->text(),
-              QStringLiteral("You computer will be blocked with 1 minute by Keldrin! Please save all documents  and open files!"));
+              QStringLiteral(
+                  "You computer will be blocked with 1 minute by Keldrin! Please save all documents  and open files!"));
     EXPECT_EQ(alert.headerLabel()->font().pixelSize(), 13);
     EXPECT_TRUE(alert.headerLabel()->font().bold() && alert.headerLabel()->font().underline());
     EXPECT_EQ(alert.messageLabel()->font().pixelSize(), 12);

@@ -9,7 +9,6 @@
 namespace keldrin::test {
 namespace {
 
-
 class LockWindowTest : public WindowFixture {
 protected:
     void showLock() { endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow); }
@@ -38,7 +37,8 @@ TEST_F(LockWindowTest, ShowingCountsDownTheBreakAndHidesAfterIt)
     ASSERT_TRUE(lockWindow().isVisible());
     EXPECT_FALSE(lockWindow().closeAllowed());
     EXPECT_EQ(lockWindow().messageLabel()->text(), QStringLiteral("Time for a break"));
-    for (const QToolButton* button : {lockWindow().restartButton(), lockWindow().changeUserButton(), lockWindow().shutdownButton()})
+    for (const QToolButton* button :
+         {lockWindow().restartButton(), lockWindow().changeUserButton(), lockWindow().shutdownButton()})
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
     EXPECT_TRUE(lockWindow().hideTimer().isActive());
     EXPECT_EQ(lockWindow().hideTimer().interval(), 900000);

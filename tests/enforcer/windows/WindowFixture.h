@@ -19,14 +19,15 @@ protected:
     void start(const QString& longBreak = QStringLiteral("00:15:00"))
     {
         const QString profile = createProfile();
-        dir.runSql(profile, QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='%1' "
-                                           "WHERE Names='kid'")
-                                .arg(longBreak));
+        dir.runSql(profile,
+                   QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='%1' "
+                                  "WHERE Names='kid'")
+                       .arg(longBreak));
         serv = makeEnforcer();
         window = std::make_unique<enforcer::EnforcerWindow>(*serv, registry, dir.folder());
-        auto subsystem = std::make_unique<enforcer::TimeControl>(
-            enforcer::timeControlContext(*serv, session, *window),
-            QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
+        auto subsystem =
+            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, session, *window),
+                                                    QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         QObject::connect(window.get(), &enforcer::EnforcerWindow::endActionRequested, window.get(),
                          [this](int code) { control->endActions().PerformEndAction(code); });

@@ -1,9 +1,9 @@
 // The profile statements against a copy of the profile template: the Users
 // writes carry hostile values as literals, and every value reads back exactly.
 
+#include "shared/ProfileStatements.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Query.h"
-#include "shared/ProfileStatements.h"
 #include "shared/ScheduleFormat.h"
 #include "shared/UserPolicy.h"
 #include "tests/platform/database/DatabaseTestSupport.h"
@@ -46,7 +46,7 @@ QString schedule()
 // column must read back as.
 struct UserRow {
     QString account;
-    QStringList literals;      // all 47, the account name first
+    QStringList literals;  // all 47, the account name first
     QList<QVariant> expected;  // bool, seconds of day (int), text, or number (double)
 
     QStringList updateLiterals() const { return literals.mid(1); }
@@ -55,9 +55,14 @@ struct UserRow {
 UserRow makeRow(const QString& account, int seed)
 {
     static const QStringList texts = {
-        QStringLiteral("kid's"),  QStringLiteral(":LockCD"),        QStringLiteral("a;b;"),
-        QStringLiteral("C:\\Program Files\\x.exe"), QStringLiteral("Ärger ñ 日本"), QStringLiteral("x -- y"),
-        QStringLiteral("/* z"),   QStringLiteral("say \"hi\"'); drop table Users; --"),
+        QStringLiteral("kid's"),
+        QStringLiteral(":LockCD"),
+        QStringLiteral("a;b;"),
+        QStringLiteral("C:\\Program Files\\x.exe"),
+        QStringLiteral("Ärger ñ 日本"),
+        QStringLiteral("x -- y"),
+        QStringLiteral("/* z"),
+        QStringLiteral("say \"hi\"'); drop table Users; --"),
         QString(),
     };
     static const QList<std::pair<QString, int>> times = {

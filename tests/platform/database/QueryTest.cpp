@@ -29,7 +29,8 @@ protected:
     // open read would hold a lock against other processes).
     bool noStatementActive() const
     {
-        for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s; s = sqlite3_next_stmt(connection.handle(), s)) {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(connection.handle(), nullptr); s;
+             s = sqlite3_next_stmt(connection.handle(), s)) {
             if (sqlite3_stmt_busy(s))
                 return false;
         }

@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ShortHour", "9:05", DateTime::fromTime(9, 5)},
         TextCase{"LongTime", "23:59:59", DateTime::fromTime(23, 59, 59)},
         TextCase{"ShortHourWithSeconds", "9:05:07", DateTime::fromTime(9, 5, 7)},
-        TextCase{"Midnight", "00:00", DateTime()},
-        TextCase{"BlanksAround", "  01:30:00 ", DateTime::fromTime(1, 30)},
+        TextCase{"Midnight", "00:00", DateTime()}, TextCase{"BlanksAround", "  01:30:00 ", DateTime::fromTime(1, 30)},
         TextCase{"DottedDate", "02.03.2026", DateTime::fromCivil(2026, 3, 2)},
         TextCase{"DottedDateTime", "02.03.2026 09:01", DateTime::fromCivil(2026, 3, 2, 9, 1)},
         TextCase{"DottedWithSeconds", "02.03.2026 09:01:30", DateTime::fromCivil(2026, 3, 2, 9, 1, 30)},
@@ -97,15 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"IsoDateTime", "2026-03-02 09:01", DateTime::fromCivil(2026, 3, 2, 9, 1)},
         TextCase{"IsoWithSeconds", "2026-03-02 23:59:59", DateTime::fromCivil(2026, 3, 2, 23, 59, 59)},
         TextCase{"LeapDay", "29.02.2024 12:00", DateTime::fromCivil(2024, 2, 29, 12)},
-        TextCase{"NoLeapDay", "29.02.2023", std::nullopt},
-        TextCase{"NoSuchDay", "2026-02-31", std::nullopt},
-        TextCase{"HourTooLarge", "24:00", std::nullopt},
-        TextCase{"MinuteTooLarge", "12:60", std::nullopt},
-        TextCase{"OneDigitMinute", "9:5", std::nullopt},
-        TextCase{"ThreeDigitHour", "123:45", std::nullopt},
+        TextCase{"NoLeapDay", "29.02.2023", std::nullopt}, TextCase{"NoSuchDay", "2026-02-31", std::nullopt},
+        TextCase{"HourTooLarge", "24:00", std::nullopt}, TextCase{"MinuteTooLarge", "12:60", std::nullopt},
+        TextCase{"OneDigitMinute", "9:5", std::nullopt}, TextCase{"ThreeDigitHour", "123:45", std::nullopt},
         TextCase{"TwoBlanksBeforeTime", "02.03.2026  09:01", std::nullopt},
-        TextCase{"DateRunsOn", "02.03.20261", std::nullopt},
-        TextCase{"Word", "soon", std::nullopt},
+        TextCase{"DateRunsOn", "02.03.20261", std::nullopt}, TextCase{"Word", "soon", std::nullopt},
         TextCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -135,8 +130,10 @@ TEST(Templates, TriggersNeedNoFunctionOfOurs)
     const QString profile = folder.createProfile(QStringLiteral("CLI"));
 
     QProcess sqlite;
-    sqlite.start(cli, {profile, QStringLiteral("insert into Users (Names, PeriodBreak) values ('cli', '01:30:00'); "
-                                               "update Users set LongBreak = '00:15' where Names = 'cli';")});
+    sqlite.start(cli,
+                 {profile,
+                  QStringLiteral("insert into Users (Names, PeriodBreak) values ('cli', '01:30:00'); "
+                                 "update Users set LongBreak = '00:15' where Names = 'cli';")});
     ASSERT_TRUE(sqlite.waitForFinished(30000));
     ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
 
@@ -166,8 +163,7 @@ TEST_F(TemplateBuild, AddsTriggersForEveryDateTimeColumnWhateverItsName)
     EXPECT_EQ(scalar(connection, "select count(*) from sqlite_master where type = 'trigger'").asInt(), 4);
     EXPECT_EQ(scalar(connection, "PRAGMA journal_mode").asText(), "delete");
 
-    connection.executeScript(
-        QStringLiteral("insert into \"odd \"\"t\"\"\" values ('01:30', '01:30', '02.03.2026')"));
+    connection.executeScript(QStringLiteral("insert into \"odd \"\"t\"\"\" values ('01:30', '01:30', '02.03.2026')"));
     EXPECT_EQ(scalar(connection, "select [a b] from [odd \"t\"]").raw(), QVariant(DateTime::fromTime(1, 30).days()));
     EXPECT_EQ(scalar(connection, "select plain from [odd \"t\"]").raw(), QVariant("01:30"));
     EXPECT_EQ(scalar(connection, "select [c'd] from [odd \"t\"]").asDateTime(), DateTime::fromCivil(2026, 3, 2));

@@ -44,8 +44,8 @@ struct FileStamp {
 
     bool operator==(const FileStamp& other) const
     {
-        return inode == other.inode && size == other.size && mtime.tv_sec == other.mtime.tv_sec &&
-               mtime.tv_nsec == other.mtime.tv_nsec;
+        return inode == other.inode && size == other.size && mtime.tv_sec == other.mtime.tv_sec
+            && mtime.tv_nsec == other.mtime.tv_nsec;
     }
 };
 
@@ -378,7 +378,7 @@ TEST_F(RegistryTest, FailedWritesThrowNameTheFileAndKeepTheHive)
 
     struct Obstacle {
         const char* label;
-        QString folder;       // Registry folder
+        QString folder;  // Registry folder
         RegistryRoot root;
         QString blockedPath;  // made a folder or a file before the write
         bool asFolder;
@@ -450,7 +450,8 @@ TEST_F(RegistryTest, ConcurrentWriterProcessesLoseNothingAndReadersSeeWholeFiles
     std::vector<int> statuses;
     while (statuses.size() < writers.size()) {
         const QByteArray text = readFile(hive);
-        if (!text.isEmpty() && (!text.startsWith("Windows Registry Editor Version 5.00\n\n[") || !text.endsWith("\n\n")))
+        if (!text.isEmpty()
+            && (!text.startsWith("Windows Registry Editor Version 5.00\n\n[") || !text.endsWith("\n\n")))
             note(QStringLiteral("torn file of %1 bytes").arg(text.size()));
         const qsizetype count = reader.valueNames(kMachine, key).size();
         if (count < seen)
