@@ -14,6 +14,8 @@ ApplicationLog::ApplicationLog(LogConnection& log)
 
 void ApplicationLog::insertStart(const QString& program, const DateTime& at)
 {
+    if (!log_.isConnected())
+        return;
     insApp_.close();
     insApp_.setParam(QStringLiteral("USERNAME"), log_.account());
     insApp_.setParam(QStringLiteral("APPNAME"), program);
@@ -25,6 +27,8 @@ void ApplicationLog::insertStart(const QString& program, const DateTime& at)
 
 std::optional<DateTime> ApplicationLog::latestStart(const QString& program)
 {
+    if (!log_.isConnected())
+        return std::nullopt;
     selApp_.close();
     selApp_.setParam(QStringLiteral("username"), log_.account());
     selApp_.setParam(QStringLiteral("appname"), program);
@@ -38,6 +42,8 @@ std::optional<DateTime> ApplicationLog::latestStart(const QString& program)
 
 void ApplicationLog::updateEnd(const QString& program, const DateTime& start, const DateTime& end)
 {
+    if (!log_.isConnected())
+        return;
     upApp_.close();
     upApp_.setParam(QStringLiteral("username"), log_.account());
     upApp_.setParam(QStringLiteral("appname"), program);

@@ -13,7 +13,8 @@ class LogConnection;
 
 // The application log, table APPLICATIONS: one row per top-level window a
 // program opened, with its start, its end and the time between. Every method
-// throws DatabaseError when its statement fails.
+// throws DatabaseError when its statement fails; while no usable log is
+// connected they do nothing (latestStart gives nothing).
 class ApplicationLog {
 public:
     explicit ApplicationLog(LogConnection& log);

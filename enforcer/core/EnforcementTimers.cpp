@@ -13,6 +13,8 @@ EnforcementTimers::EnforcementTimers()
     profileTimer.setInterval(5000);
     limitTimer.setInterval(2000);
     accountingTimer.setInterval(60000);
+    // A coarse timer may fire a few hundred milliseconds early or late; the minute is counted in whole seconds.
+    accountingTimer.setTimerType(Qt::PreciseTimer);
     screenshotTimer.setInterval(1000);
     internetTimer.setInterval(1000);
     restrictionsTimer.setInterval(1000);

@@ -15,6 +15,7 @@ namespace {
 
 const QString kLoadSource = QStringLiteral("policy load");
 const QString kLogSource = QStringLiteral("log database");
+const QString kEventSource = QStringLiteral("event log");
 const QString kWatchSource = QStringLiteral("profile watch");
 const QString kExitSource = QStringLiteral("exit");
 
@@ -29,7 +30,7 @@ Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
       policy_(env_.clock),
       log_(env_.clock, user_.name()),
       eventLog_(log_),
-      timeLog_(log_),
+      timeLog_(log_, errors_),
       applicationLog_(log_)
 {
     pauseTimer_.setSingleShot(true);
@@ -62,6 +63,11 @@ void Enforcer::startUp()
     currentProfilePath_ = buildProfilePath();
     if (QFileInfo(currentProfilePath_).isFile())
         LoadPolicy(LoadVariant::StartUp);
+    if (!policy_.loaded()) {
+        // Idle: the watch looks for the profile until one loads.
+        diagnostics_.add(QStringLiteral("no profile loaded: waiting for %1").arg(currentProfilePath_));
+        timers_.profileTimer.start();
+    }
 }
 
 QString Enforcer::buildProfilePath() const
@@ -96,10 +102,10 @@ void Enforcer::runLoadPolicy(LoadVariant variant)
         diagnostics_.addStamped(QStringLiteral("  "), currentProfilePath_);
     }
 
-    // The start-up load connects the log database; so does the first load after an
-    // idle start (the profile was missing then), which has no connection yet.
-    const bool connectLog = startUp || !log_.isConnected();
-    if (connectLog) {
+    // The first load (at start-up, or after an idle start) sets the log's path
+    // and the profile's stamp.
+    const bool firstLoad = !policy_.loaded();
+    if (firstLoad) {
         userLogPath_ = logdb::userLogPath(env_.folder.path(), user_.name());
         currentProfileStamp_ = GetFileStamp(currentProfilePath_);
     }
@@ -111,18 +117,14 @@ void Enforcer::runLoadPolicy(LoadVariant variant)
         forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.beforeReload(); });
         timers_.stop();
     }
-    if (connectLog)
-        errors_.run(kLogSource, [this] { log_.connect(userLogPath_, logdb::templatePath(env_.folder.path())); });
+    if (!log_.isConnected())
+        repairLogDatabase();
 
     timers_.start();
     pauseTimer_.stop();  // a load ends any pause
     forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.timersStarted(); });
-    if (log_.isConnected()) {
-        errors_.run(kLogSource, [this] {
-            eventLog_.WriteEvent(logdb::kProgramStarted, logdb::kActionStart);
-            timeLog_.ensureRow();
-        });
-    }
+    errors_.run(kEventSource, [this] { eventLog_.WriteEvent(logdb::kProgramStarted, logdb::kActionStart); });
+    timeLog_.ensureRow();
     if (policy_.current().hasRow) {
         forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.policyLoaded(); });
         applyScreenshotPeriod();
@@ -144,11 +146,41 @@ void Enforcer::applyScreenshotPeriod()
     timers_.screenshotTimer.start();
 }
 
+void Enforcer::repairLogDatabase()
+{
+    const LogConnection::Outcome outcome = log_.connect(userLogPath_, logdb::templatePath(env_.folder.path()));
+    if (outcome == LogConnection::Outcome::Unavailable) {
+        errors_.report(
+            kLogSource,
+            QStringLiteral("no log database can be used (%1); the counters are kept in memory").arg(log_.errorText()));
+        return;
+    }
+    errors_.succeeded(kLogSource);
+    if (outcome == LogConnection::Outcome::Replaced)
+        diagnostics_.addStamped(QStringLiteral("  "),
+                                QStringLiteral("the damaged log database was moved aside to %1; "
+                                               "a new one was made")
+                                    .arg(log_.movedAsidePath()));
+    // A new log, or a log after a time without one: it gets the counters kept meanwhile.
+    timeLog_.restoreInto();
+}
+
 void Enforcer::watchProfile()
 {
+    if (policy_.loaded() && !log_.isConnected())
+        repairLogDatabase();
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();
         const DateTime stamp = GetFileStamp(path);
+        if (!policy_.loaded()) {
+            // Idle: the first profile that appears is loaded, whoever is active.
+            currentProfilePath_ = path;
+            if (QFileInfo(path).isFile() && stamp != currentProfileStamp_) {
+                currentProfileStamp_ = stamp;
+                LoadPolicy(LoadVariant::Reload);
+            }
+            return;
+        }
         if (path == currentProfilePath_) {
             if (stamp == currentProfileStamp_ || !user_.isActive())
                 return;

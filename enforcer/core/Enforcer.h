@@ -58,11 +58,15 @@ public:
 
     // LoadPolicy, start-up or reload variant. The profile is read first: when it
     // cannot be read the error is reported and nothing changes (the policy in
-    // force stays, and so do the timers). A failing later step (the log database)
-    // is reported and the load goes on.
+    // force stays, and so do the timers). The log database is made usable when
+    // it is not (see LogConnection); without one the load goes on and the
+    // counters are kept in memory.
     void LoadPolicy(LoadVariant variant);
-    // The profile watch (every 5 s): reloads when another profile is chosen, or
-    // when the active user's profile file has a new time stamp.
+    // The profile watch (every 5 s, also while idle): reloads when another
+    // profile is chosen, or when the active user's profile file has a new time
+    // stamp; while idle, loads the profile as soon as it appears (or changes,
+    // after one that could not be read). Also makes the log database usable again
+    // when it is missing or was found damaged.
     void watchProfile();
 
     // Whether a pause may be asked for: a profile is loaded (its password is known).
@@ -114,6 +118,9 @@ private:
     template <typename Step>
     void forEachSubsystem(const QString& source, Step step);
     void applyScreenshotPeriod();
+    // Connects the log database, moving a damaged one aside; when none can be
+    // made, reports it once and leaves the counters in memory.
+    void repairLogDatabase();
     QString buildProfilePath() const;
 
     EnforcerEnvironment env_;

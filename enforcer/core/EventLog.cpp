@@ -9,6 +9,8 @@ EventLog::EventLog(LogConnection& log) : log_(log), loging_(log.connection(), lo
 
 void EventLog::WriteEvent(const QString& message, const QString& action)
 {
+    if (!log_.isConnected())
+        return;  // no usable log: the core has reported it once
     loging_.setParam(QStringLiteral("DATETIME"), log_.clock().now());
     loging_.setParam(QStringLiteral("MESSAGE"), message);
     loging_.setParam(QStringLiteral("ACTION"), action);

@@ -13,7 +13,9 @@ class EventLog {
 public:
     explicit EventLog(LogConnection& log);
 
-    // WriteEvent: one row for the account at the current time. Throws DatabaseError.
+    // WriteEvent: one row for the account at the current time. Throws
+    // DatabaseError when the insert fails; writes nothing while no usable log is
+    // connected.
     void WriteEvent(const QString& message, const QString& action);
 
 private:

@@ -1,24 +1,111 @@
 #include "enforcer/core/LogConnection.h"
 
+#include "platform/database/Query.h"
 #include "shared/LogDatabaseFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace keldrin::enforcer {
+
+namespace {
+
+// The files SQLite keeps beside a database in WAL mode.
+const char* const kCompanionSuffixes[] = {"-wal", "-shm"};
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
 
 LogConnection::LogConnection(const Clock& clock, QString account)
     : clock_(clock), account_(std::move(account)), connection_(clock)
 {}
 
-void LogConnection::connect(const QString& userLogPath, const QString& templatePath)
+void LogConnection::openLog(const QString& path)
 {
-    if (!QFile::exists(userLogPath))
-        QFile::copy(templatePath, userLogPath);
-    connection_.close();
-    connection_.open(logdb::connectionText(userLogPath), OpenMode::ReadWrite, JournalMode::Wal);
+    connection_.open(logdb::connectionText(path), OpenMode::ReadWrite, JournalMode::Wal);
+    Query tables(connection_,
+                 QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                "lower(name) in ('mainlogbase', 'timeloging', 'inetlog', 'applications')"));
+    tables.open();
+    if (tables.field(0).asInt() != 4) {
+        connection_.close();
+        throw DatabaseError("the file does not hold the log's tables");
+    }
     // The enforcer appends rows and reads a few back: 256 KiB of page cache is
     // plenty, where SQLite's default of 2 MiB would be most of its heap.
     connection_.executeScript(QStringLiteral("PRAGMA cache_size = -256"));
+}
+
+bool LogConnection::moveAside(const QString& path)
+{
+    const QString aside = path + QStringLiteral(".damaged-") + clock_.now().format(QStringLiteral("yyyymmdd-hhnnss"));
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        errorText_ = QStringLiteral("cannot move the damaged log %1 aside: %2").arg(path, systemError());
+        return false;
+    }
+    // A WAL left behind would be applied to the new file.
+    for (const char* suffix : kCompanionSuffixes) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion))
+            std::rename(QFile::encodeName(companion).constData(),
+                        QFile::encodeName(aside + QLatin1String(suffix)).constData());
+    }
+    movedAside_ = aside;
+    return true;
+}
+
+bool LogConnection::copyTemplate(const QString& templatePath, const QString& path)
+{
+    if (!QFileInfo(templatePath).isFile()) {
+        errorText_ = QStringLiteral("the log template %1 is missing").arg(templatePath);
+        return false;
+    }
+    QFile source(templatePath);
+    if (!source.copy(path)) {
+        errorText_ = QStringLiteral("cannot make the log %1: %2").arg(path, source.errorString());
+        return false;
+    }
+    // A copy keeps the template's mode; the log is the account's own.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const QString& templatePath)
+{
+    const bool foundDamaged = connection_.isOpen() && connection_.damaged();
+    connection_.close();
+    errorText_.clear();
+    movedAside_.clear();
+
+    const bool existed = QFileInfo::exists(userLogPath) || QFileInfo(userLogPath).isSymLink();
+    if (!existed && !copyTemplate(templatePath, userLogPath))
+        return Outcome::Unavailable;
+    if (!foundDamaged) {
+        try {
+            openLog(userLogPath);
+            return Outcome::Connected;
+        } catch (const DatabaseError& error) {
+            errorText_ = QString::fromStdString(error.what());
+        }
+    }
+    // Not a log (or a first copy that does not open): keep it for the parent and start again.
+    if (!moveAside(userLogPath) || !copyTemplate(templatePath, userLogPath))
+        return Outcome::Unavailable;
+    try {
+        openLog(userLogPath);
+        return Outcome::Replaced;
+    } catch (const DatabaseError& error) {
+        errorText_ = QString::fromStdString(error.what());
+        return Outcome::Unavailable;
+    }
 }
 
 }  // namespace keldrin::enforcer

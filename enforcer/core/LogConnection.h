@@ -9,16 +9,33 @@ namespace keldrin::enforcer {
 // The connection to the log database of the account the enforcer runs for.
 // The tables (EventLog, TimeLog, the internet log, ApplicationLog) run their own
 // statements on it.
+//
+// The log belongs to the account, so the account can damage it. connect() makes
+// a usable log whatever it finds: a file that is not a log is moved aside (kept
+// for the parent) and a new one is made from the template. When no log can be
+// made (the template missing, the folder not writable) the connection stays
+// closed and the tables keep what they need in memory.
 class LogConnection {
 public:
+    enum class Outcome {
+        Connected,  // the existing log (or a first one made from the template)
+        Replaced,  // a damaged log was moved aside and a new one made
+        Unavailable,  // no usable log: see errorText()
+    };
+
     LogConnection(const Clock& clock, QString account);
 
-    // ConnectLogDatabase: copies the template to `userLogPath` when no file is
-    // there (a failed copy is silent: the connection attempt then fails with the
-    // engine's message), then (re)connects read-write with WAL. Throws
-    // DatabaseError; the connection is then closed.
-    void connect(const QString& userLogPath, const QString& templatePath);
-    bool isConnected() const { return connection_.isOpen(); }
+    // Connects read-write with WAL to `userLogPath`, copying `templatePath` there
+    // when no file is there. A file that cannot be opened as a log (no database,
+    // empty, a folder, without the log's tables) or that a statement found
+    // damaged is renamed to "<path>.damaged-<yyyymmdd-hhmmss>" (with its -wal and
+    // -shm files) and replaced by a copy of the template. Never throws.
+    Outcome connect(const QString& userLogPath, const QString& templatePath);
+    // Connected, and no statement has found the file damaged since.
+    bool isConnected() const { return connection_.isOpen() && !connection_.damaged(); }
+    // Why the last connect() gave Unavailable; where it moved a damaged log.
+    const QString& errorText() const { return errorText_; }
+    const QString& movedAsidePath() const { return movedAside_; }
 
     // The USERNAME of every row written.
     const QString& account() const { return account_; }
@@ -26,9 +43,16 @@ public:
     const Clock& clock() const { return clock_; }
 
 private:
+    // Opens the file and checks that it holds the log's tables. Throws DatabaseError.
+    void openLog(const QString& path);
+    bool moveAside(const QString& path);
+    bool copyTemplate(const QString& templatePath, const QString& path);
+
     const Clock& clock_;
     QString account_;
     Connection connection_;
+    QString errorText_;
+    QString movedAside_;
 };
 
 }  // namespace keldrin::enforcer

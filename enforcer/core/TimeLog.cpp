@@ -1,48 +1,67 @@
 #include "enforcer/core/TimeLog.h"
 
+#include "enforcer/core/ErrorReporter.h"
 #include "enforcer/core/LogConnection.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+
+#include <exception>
 
 namespace keldrin::enforcer {
 
 namespace {
 
-DateTime breakTime(const Query& row, const QString& column)
-{
-    const QString text = row.field(column).asText();
-    const std::optional<DateTime> moment = DateTime::parse(text);
-    if (!moment)
-        throw TimeRowError(QStringLiteral("%1 is not a date-time: '%2'").arg(column, text).toStdString());
-    return *moment;
-}
+const QString kSource = QStringLiteral("time log");
 
 }  // namespace
 
-TimeLog::TimeLog(LogConnection& log)
+TimeLog::TimeLog(LogConnection& log, ErrorReporter& errors)
     : log_(log),
+      errors_(errors),
       insTimeLog_(log.connection(), logdb::InsTimeLog),
       timeLoging_(log.connection(), logdb::TimeLOging),
       upTimeLog_(log.connection(), logdb::UpTimeLog),
       upDateTime_(log.connection(), logdb::UpDateTime),
       upWrokInWeek_(log.connection(), logdb::UpWrokInWeek),
       getDays_(log.connection(), logdb::GetDays),
-      getWeek_(log.connection(), logdb::GetWeek),
       insTotalTime_(log.connection(), logdb::InsTotalTime),
       insTotalTimeMon_(log.connection(), logdb::InsTotalTimeMon),
       insTotalTimeMon2_(log.connection(), logdb::InsTotalTimeMon2)
 {}
 
-bool TimeLog::connected() const
+template <typename Statements>
+bool TimeLog::onLog(Statements statements)
 {
-    return log_.isConnected();
+    if (!log_.isConnected())
+        return false;
+    try {
+        if (countersPending_)
+            writeCounters();
+        statements();
+    } catch (const std::exception& error) {
+        // Reported when the log starts failing, not at every statement after.
+        if (!failing_)
+            errors_.report(kSource, QString::fromStdString(error.what()));
+        failing_ = true;
+        countersPending_ = row_.exists;
+        return false;
+    }
+    if (failing_) {
+        failing_ = false;
+        errors_.succeeded(kSource);
+    }
+    return true;
 }
 
-void TimeLog::openForAccount(Query& query)
+DateTime TimeLog::today() const
 {
-    query.close();
-    query.setParam(QStringLiteral("UserName"), log_.account());
-    query.open();
+    return log_.clock().now().datePart();
+}
+
+DateTime TimeLog::mondayOfThisWeek() const
+{
+    const DateTime day = today();
+    return day.addSeconds(-86400LL * (day.dayOfWeek() - 1));
 }
 
 void TimeLog::runForAccount(Query& query)
@@ -52,19 +71,36 @@ void TimeLog::runForAccount(Query& query)
     query.close();
 }
 
-void TimeLog::ensureRow()
+bool TimeLog::readRow()
 {
-    openForAccount(timeLoging_);
-    const bool exists = !timeLoging_.isEmpty();
     timeLoging_.close();
-    if (exists)
-        return;
+    timeLoging_.setParam(QStringLiteral("UserName"), log_.account());
+    timeLoging_.open();
+    const bool found = !timeLoging_.isEmpty();
+    if (found) {
+        const auto dateOf = [this](const char* column) {
+            return timeLoging_.field(QLatin1String(column)).asDateTime().datePart();
+        };
+        row_.exists = true;
+        row_.workInDay = timeLoging_.field(QStringLiteral("WORKINDAY")).asDateTime();
+        row_.lastWorkInDay = dateOf("LASTWORKINDAY");
+        row_.workInWeek = timeLoging_.field(QStringLiteral("WORKINWEEK")).asInt();
+        row_.lastWorkInWeek = dateOf("LASTWORKINWEEK");
+        row_.totalTime = timeLoging_.field(QStringLiteral("TOTALTIME")).asInt();
+        row_.totalMonthTime = timeLoging_.field(QStringLiteral("TOTALMONTHTIME")).asInt();
+    }
+    timeLoging_.close();
+    return found;
+}
+
+void TimeLog::insertRow(const DateTime& breakStart, const DateTime& breakEnd)
+{
     const DateTime now = log_.clock().now();
     insTimeLog_.setParam(QStringLiteral("USERNAME"), log_.account());
     insTimeLog_.setParam(QStringLiteral("DATETIME"), now);
     insTimeLog_.setParam(QStringLiteral("START"), now);
-    insTimeLog_.setParam(QStringLiteral("BREAKSTART"), now);
-    insTimeLog_.setParam(QStringLiteral("BREAKEND"), now);
+    insTimeLog_.setParam(QStringLiteral("BREAKSTART"), breakStart);
+    insTimeLog_.setParam(QStringLiteral("BREAKEND"), breakEnd);
     insTimeLog_.setParam(QStringLiteral("LASTBREAK"), DateTime(0.0));
     insTimeLog_.setParam(QStringLiteral("WORKINDAY"), QStringLiteral("00:00"));
     insTimeLog_.setParam(QStringLiteral("WORKINWEEK"), qint64{0});
@@ -73,74 +109,129 @@ void TimeLog::ensureRow()
     insTimeLog_.close();
 }
 
+void TimeLog::ensureRow()
+{
+    const bool onFile = onLog([this] {
+        if (!readRow()) {
+            const DateTime now = log_.clock().now();
+            insertRow(now, now);
+        }
+    });
+    if (!onFile && !row_.exists)
+        row_ = Row{true};
+    row_.exists = true;
+}
+
+void TimeLog::restoreInto()
+{
+    countersPending_ = row_.exists;
+    onLog([] {});
+}
+
+void TimeLog::writeCounters()
+{
+    const Row kept = row_;
+    const DateTime now = log_.clock().now();
+    if (!readRow())
+        insertRow(now, now);
+    row_ = kept;
+    if (kept.lastWorkInDay >= today()) {
+        upDateTime_.setParam(QStringLiteral("DATETIME"), now);
+        upDateTime_.setParam(QStringLiteral("START"), now);
+        upDateTime_.setParam(QStringLiteral("WORKINDAY"), kept.workInDay);
+        runForAccount(upDateTime_);
+    }
+    if (kept.lastWorkInWeek >= mondayOfThisWeek()) {
+        upWrokInWeek_.setParam(QStringLiteral("DATETIME"), now);
+        upWrokInWeek_.setParam(QStringLiteral("START"), now);
+        upWrokInWeek_.setParam(QStringLiteral("WORKINWEEK"), kept.workInWeek);
+        runForAccount(upWrokInWeek_);
+    }
+    countersPending_ = false;
+}
+
 void TimeLog::writeBreakTimes(const DateTime& breakStart, const DateTime& breakEnd)
 {
     ensureRow();
-    const DateTime now = log_.clock().now();
-    upTimeLog_.setParam(QStringLiteral("DATETIME"), now);
-    upTimeLog_.setParam(QStringLiteral("START"), now);
-    upTimeLog_.setParam(QStringLiteral("BREAKSTART"), breakStart);
-    upTimeLog_.setParam(QStringLiteral("BREAKEND"), breakEnd);
-    upTimeLog_.setParam(QStringLiteral("LASTBREAK"), DateTime(0.0));
-    upTimeLog_.setParam(QStringLiteral("BONUS"), QStringLiteral("TEST"));
-    runForAccount(upTimeLog_);
-}
-
-TimeLog::BreakTimes TimeLog::breakTimes()
-{
-    openForAccount(timeLoging_);
-    const BreakTimes times{breakTime(timeLoging_, QStringLiteral("BREAKSTART")),
-                           breakTime(timeLoging_, QStringLiteral("BREAKEND"))};
-    timeLoging_.close();
-    return times;
+    onLog([&] {
+        const DateTime now = log_.clock().now();
+        upTimeLog_.setParam(QStringLiteral("DATETIME"), now);
+        upTimeLog_.setParam(QStringLiteral("START"), now);
+        upTimeLog_.setParam(QStringLiteral("BREAKSTART"), breakStart);
+        upTimeLog_.setParam(QStringLiteral("BREAKEND"), breakEnd);
+        upTimeLog_.setParam(QStringLiteral("LASTBREAK"), DateTime(0.0));
+        upTimeLog_.setParam(QStringLiteral("BONUS"), QStringLiteral("TEST"));
+        runForAccount(upTimeLog_);
+    });
 }
 
 std::optional<DateTime> TimeLog::workInDayToday()
 {
-    openForAccount(getDays_);
     std::optional<DateTime> value;
-    if (!getDays_.isEmpty())
-        value = getDays_.field(QStringLiteral("WORKINDAY")).asDateTime();
-    getDays_.close();
+    const bool onFile = onLog([&] {
+        getDays_.close();
+        getDays_.setParam(QStringLiteral("UserName"), log_.account());
+        getDays_.open();
+        if (!getDays_.isEmpty()) {
+            value = getDays_.field(QStringLiteral("WORKINDAY")).asDateTime();
+            row_.workInDay = *value;
+            row_.lastWorkInDay = today();
+        }
+        getDays_.close();
+    });
+    if (!onFile && row_.exists && row_.lastWorkInDay >= today())
+        value = row_.workInDay;
     return value;
 }
 
-std::optional<qint64> TimeLog::workInWeekToday()
+std::optional<qint64> TimeLog::workInWeekThisWeek()
 {
-    openForAccount(getWeek_);
-    std::optional<qint64> value;
-    if (!getWeek_.isEmpty())
-        value = getWeek_.field(QStringLiteral("WORKINWEEK")).asInt();
-    getWeek_.close();
-    return value;
+    const bool onFile = onLog([this] { readRow(); });
+    if (!onFile && !row_.exists)
+        return std::nullopt;
+    if (row_.lastWorkInWeek < mondayOfThisWeek())
+        return std::nullopt;
+    return row_.workInWeek;
 }
 
 void TimeLog::writeWorkInDay(const DateTime& workInDay)
 {
-    const DateTime now = log_.clock().now();
-    upDateTime_.setParam(QStringLiteral("DATETIME"), now);
-    upDateTime_.setParam(QStringLiteral("START"), now);
-    upDateTime_.setParam(QStringLiteral("WORKINDAY"), workInDay);
-    runForAccount(upDateTime_);
+    row_.exists = true;
+    row_.workInDay = workInDay;
+    row_.lastWorkInDay = today();
+    onLog([&] {
+        const DateTime now = log_.clock().now();
+        upDateTime_.setParam(QStringLiteral("DATETIME"), now);
+        upDateTime_.setParam(QStringLiteral("START"), now);
+        upDateTime_.setParam(QStringLiteral("WORKINDAY"), workInDay);
+        runForAccount(upDateTime_);
+    });
 }
 
 void TimeLog::writeWorkInWeek(qint64 seconds)
 {
-    const DateTime now = log_.clock().now();
-    upWrokInWeek_.setParam(QStringLiteral("DATETIME"), now);
-    upWrokInWeek_.setParam(QStringLiteral("START"), now);
-    upWrokInWeek_.setParam(QStringLiteral("WORKINWEEK"), seconds);
-    runForAccount(upWrokInWeek_);
+    row_.exists = true;
+    row_.workInWeek = seconds;
+    row_.lastWorkInWeek = today();
+    onLog([&] {
+        const DateTime now = log_.clock().now();
+        upWrokInWeek_.setParam(QStringLiteral("DATETIME"), now);
+        upWrokInWeek_.setParam(QStringLiteral("START"), now);
+        upWrokInWeek_.setParam(QStringLiteral("WORKINWEEK"), seconds);
+        runForAccount(upWrokInWeek_);
+    });
 }
 
 void TimeLog::addWeekToTotal()
 {
-    runForAccount(insTotalTime_);
+    row_.totalTime += row_.workInWeek;
+    onLog([this] { runForAccount(insTotalTime_); });
 }
 
 void TimeLog::addWeekToMonthTotal(bool restartMonth)
 {
-    runForAccount(restartMonth ? insTotalTimeMon2_ : insTotalTimeMon_);
+    row_.totalMonthTime = restartMonth ? row_.workInWeek : row_.totalMonthTime + row_.workInWeek;
+    onLog([&] { runForAccount(restartMonth ? insTotalTimeMon2_ : insTotalTimeMon_); });
 }
 
 }  // namespace keldrin::enforcer

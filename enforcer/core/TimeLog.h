@@ -6,52 +6,46 @@
 #include <QtGlobal>
 
 #include <optional>
-#include <stdexcept>
 
 namespace keldrin::enforcer {
 
+class ErrorReporter;
 class LogConnection;
 
-// A break time of the TIMELOGING row that is not a date-time (or no row at all).
-class TimeRowError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The account's row of TIMELOGING: the state of the time accounting (the day and
-// week counters, the running totals) and the times of the next compulsory break.
-// Each method runs the system's statements on the row and closes them again, so
-// every read sees the current file and nothing stays open between calls. Every
-// method throws DatabaseError when a statement fails; what was written before the
-// failing statement stays written.
+// week counters, the running totals) and, for display, the times of the next
+// compulsory break.
+//
+// The row is kept in memory as well as in the log. While the log is usable every
+// read goes to the file (so it sees changes made there) and every write goes to
+// both. When the log is missing or a statement fails, the failure is reported
+// once (until the log works again) and the counters go on in memory: the checks
+// never stop because the account's log file was damaged. What was counted
+// meanwhile is written into the log as soon as it takes statements again. No
+// method throws.
 class TimeLog {
 public:
-    explicit TimeLog(LogConnection& log);
-
-    // Whether the log database is connected (every statement fails without it).
-    bool connected() const;
+    // `log` and `errors` outlive this object.
+    TimeLog(LogConnection& log, ErrorReporter& errors);
 
     // EnsureTimeRow: creates the row when there is none (DATETIME, START,
     // BREAKSTART, BREAKEND now; LASTBREAK day zero; WORKINDAY 00:00; WORKINWEEK 0;
     // BONUS "TEST").
     void ensureRow();
+    // Writes the counters kept in memory into the log (a new one made in place of
+    // a damaged one, or the log after a time without one); the day and week
+    // counters only when they are today's and this week's.
+    void restoreInto();
 
-    // Sets the next break (BREAKSTART, BREAKEND) and DATETIME/START to now,
-    // LASTBREAK to day zero and BONUS to "TEST"; creates the row first when missing.
+    // Sets the next break's times (shown by the statistics), DATETIME/START to
+    // now, LASTBREAK to day zero and BONUS to "TEST"; creates the row first when missing.
     void writeBreakTimes(const DateTime& breakStart, const DateTime& breakEnd);
-    // BREAKSTART and BREAKEND as the row's date-time texts read back. Throws
-    // TimeRowError naming the column when a time is not a date-time (or there is
-    // no row).
-    struct BreakTimes {
-        DateTime start;
-        DateTime end;
-    };
-    BreakTimes breakTimes();
 
     // WORKINDAY when the row was counted today (LASTWORKINDAY today or later), else nothing.
     std::optional<DateTime> workInDayToday();
-    // WORKINWEEK when the row's week counter was updated today, else nothing.
-    std::optional<qint64> workInWeekToday();
+    // WORKINWEEK when the week counter was last updated in the current week
+    // (Monday 00:00 to Sunday 24:00), else nothing.
+    std::optional<qint64> workInWeekThisWeek();
 
     // WORKINDAY = `workInDay`, LASTWORKINDAY = today, DATETIME/START = now.
     void writeWorkInDay(const DateTime& workInDay);
@@ -64,18 +58,41 @@ public:
     void addWeekToMonthTotal(bool restartMonth);
 
 private:
-    // Reopens a select of this account's row on the current data.
-    void openForAccount(Query& query);
+    // The row as kept in memory.
+    struct Row {
+        bool exists = false;
+        DateTime workInDay;  // a duration
+        DateTime lastWorkInDay;  // midnight of the day WORKINDAY counts
+        qint64 workInWeek = 0;
+        DateTime lastWorkInWeek;  // midnight of the day WORKINWEEK was last updated
+        qint64 totalTime = 0;
+        qint64 totalMonthTime = 0;
+    };
+
+    // Runs `statements` on the log when it is usable. Returns whether they ran;
+    // a failure is reported and gives false.
+    template <typename Statements>
+    bool onLog(Statements statements);
+    // Reads the row from the log into memory (TimeLOging). False when there is none.
+    bool readRow();
+    // Writes the memory's day and week counters into the log's row (made when missing).
+    void writeCounters();
+    void insertRow(const DateTime& breakStart, const DateTime& breakEnd);
     void runForAccount(Query& query);
+    DateTime today() const;
+    DateTime mondayOfThisWeek() const;
 
     LogConnection& log_;
+    ErrorReporter& errors_;
+    Row row_;
+    bool failing_ = false;  // the last statement failed: reported, not again until one works
+    bool countersPending_ = false;  // the memory counted what the log has not got
     Query insTimeLog_;
     Query timeLoging_;
     Query upTimeLog_;
     Query upDateTime_;
     Query upWrokInWeek_;
     Query getDays_;
-    Query getWeek_;
     Query insTotalTime_;
     Query insTotalTimeMon_;
     Query insTotalTimeMon2_;

@@ -2,10 +2,10 @@
 
 #include "enforcer/core/ActiveUser.h"
 #include "enforcer/core/Desktop.h"
+#include "enforcer/core/ErrorReporter.h"
 #include "enforcer/core/EventLog.h"
 #include "enforcer/core/Policy.h"
 #include "enforcer/core/StartupSettings.h"
-#include "enforcer/core/TimeLog.h"
 #include "enforcer/timecontrol/EndActions.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
@@ -16,10 +16,9 @@ namespace keldrin::enforcer {
 
 namespace {
 
-// Whole seconds since day zero, truncated toward the past.
-std::int64_t wholeSeconds(const DateTime& moment)
+// Whole seconds of a monotonic reading, truncated toward the past.
+std::int64_t wholeSeconds(std::int64_t ms)
 {
-    const std::int64_t ms = moment.totalMilliseconds();
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
@@ -29,6 +28,13 @@ BreakWatch::BreakWatch(const TimeControlContext& context, TimeAccounting& accoun
     : context_(context), accounting_(accounting), endActions_(endActions)
 {}
 
+void BreakWatch::writeEvent(const QString& message)
+{
+    // The event row is a record; a log that cannot take it must not stop the break.
+    context_.core.errors.run(QStringLiteral("break event"),
+                             [&] { context_.events.WriteEvent(message, logdb::kActionStart); });
+}
+
 void BreakWatch::checkBreak()
 {
     // Breaks off or a passive account: the time row is not even read.
@@ -36,22 +42,23 @@ void BreakWatch::checkBreak()
     if (!policy.hasRow || !policy.user.enableTime || !policy.user.enableBreak || !context_.core.user.isActive())
         return;
 
-    EventLog& events = context_.events;
-    const TimeLog::BreakTimes times = context_.timeLog.breakTimes();
-    const DateTime now = context_.core.clock.now();
-    if (now > times.start && now < times.end) {
+    const std::optional<TimeAccounting::BreakSchedule>& times = accounting_.breakSchedule();
+    if (!times)
+        return;
+    const std::int64_t now = context_.core.clock.monotonicMs();
+    if (now > times->startMs && now < times->endMs) {
         if (policy.user.showMess) {
             endActions_.PerformEndAction(EndActions::kShowLockWindow);
             accounting_.switchCounting(false);
-            events.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
+            writeEvent(logdb::kBreakStart);
         } else {
-            events.WriteEvent(logdb::kBreakStart, logdb::kActionStart);
+            writeEvent(logdb::kBreakStart);
             accounting_.switchCounting(false);
             endActions_.PerformEndAction(EndActions::stopActionOf(policy));
         }
     }
 
-    const std::int64_t countdown = wholeSeconds(times.start) - wholeSeconds(now);
+    const std::int64_t countdown = wholeSeconds(times->startMs) - wholeSeconds(now);
     Desktop& desktop = context_.desktop;
     desktop.setStatusTitle(QString::number(countdown));
     if (countdown == kWarningSeconds && context_.settings.showAlert) {
@@ -60,8 +67,8 @@ void BreakWatch::checkBreak()
         desktop.showBreakWarning();
     }
 
-    if (wholeSeconds(now) > wholeSeconds(times.end)) {
-        events.WriteEvent(logdb::kBreakEnd, logdb::kActionStart);
+    if (wholeSeconds(now) > wholeSeconds(times->endMs)) {
+        writeEvent(logdb::kBreakEnd);
         accounting_.switchCounting(true);
         accounting_.ResetBreakTimes();
     }

@@ -1,20 +1,22 @@
 #pragma once
 
+#include <QString>
+
 namespace keldrin::enforcer {
 
 class EndActions;
 class TimeAccounting;
 struct TimeControlContext;
 
-// The compulsory break check. The break is the pair BREAKSTART / BREAKEND of the
-// account's TIMELOGING row (full date-times, set by ResetBreakTimes), and every
-// comparison is between full date-times, so a work period or a break that spans
-// midnight behaves as any other:
-// - the break is on while BREAKSTART < now < BREAKEND;
-// - the countdown is BREAKSTART - now in whole seconds (both truncated to the
+// The compulsory break check. The break is the schedule set by ResetBreakTimes
+// on the monotonic clock (its local times in the TIMELOGING row are for display
+// only), so a work period or a break that spans midnight or a change of the wall
+// clock behaves as any other:
+// - the break is on while start < now < end;
+// - the countdown is start - now in whole seconds (both truncated to the
 //   second); the warning comes at exactly 55;
-// - the break is over once now, truncated to the second, is later than
-//   BREAKEND (so 11:15:00.5 is still part of a break ending at 11:15:00).
+// - the break is over once now, truncated to the second, is later than the end
+//   (so 0.5 s after the end is still part of the break).
 class BreakWatch {
 public:
     static constexpr int kWarningSeconds = 55;
@@ -29,11 +31,13 @@ public:
     // - the countdown to the break start becomes the main window's caption; at 55
     //   the warning is shown (with ShowAlert, beeping first with BeepOnAlert);
     // - after the break end: a "BREAK END" row, counting on, ResetBreakTimes.
-    // Throws DatabaseError when a statement fails and TimeRowError when a break
-    // time does not convert; the check ends there.
+    // A damaged log does not stop it: the rows that cannot be written are lost,
+    // the break is enforced all the same.
     void checkBreak();
 
 private:
+    void writeEvent(const QString& message);
+
     const TimeControlContext& context_;
     TimeAccounting& accounting_;
     EndActions& endActions_;

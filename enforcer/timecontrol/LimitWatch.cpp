@@ -48,7 +48,7 @@ void LimitWatch::checkLimits()
     }
 
     if (policy.enableWeek && active) {
-        const qint64 usedThisWeek = context_.timeLog.workInWeekToday().value_or(0);
+        const qint64 usedThisWeek = context_.timeLog.workInWeekThisWeek().value_or(0);
         enforce(usedThisWeek > TimeTextToSeconds(policy.totalWeek));
     }
 }

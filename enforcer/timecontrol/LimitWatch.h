@@ -12,7 +12,7 @@ struct TimeControlContext;
 // - weekly limit: the TotalWeek text hours:minutes (hours may exceed 24; an
 //   unreadable text is 0);
 // - worked today: WORKINDAY of today's row as hours:minutes, 0 without one;
-// - used this week: WORKINWEEK of the row updated today, 0 without one.
+// - used this week: WORKINWEEK of the row updated this week (Monday to Sunday), 0 without one.
 class LimitWatch {
 public:
     // All references outlive this object.

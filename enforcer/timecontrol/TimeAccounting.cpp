@@ -39,7 +39,8 @@ std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now, std::int64_t 
     elapsed = std::clamp<std::int64_t>(elapsed, 0, bound);
     if (now.datePart() != lastTickTime_.datePart())
         elapsed = std::min(elapsed, now.timePart().totalMilliseconds());
-    return elapsed;
+    // A timer that fires a few milliseconds early still counts its whole minute.
+    return (elapsed + 500) / 1000 * 1000;
 }
 
 void TimeAccounting::ResetBreakTimes()
@@ -47,28 +48,25 @@ void TimeAccounting::ResetBreakTimes()
     const UserPolicy& policy = context_.core.policy.user;
     const std::int64_t periodMs = policy.periodBreak.timePart().totalMilliseconds();
     const std::int64_t lengthMs = policy.longBreak.timePart().totalMilliseconds();
+    const std::int64_t monotonicNowMs = context_.core.clock.monotonicMs();
+    breakSchedule_ = BreakSchedule{monotonicNowMs + periodMs, monotonicNowMs + periodMs + lengthMs};
     const DateTime now = context_.core.clock.now();
     context_.timeLog.writeBreakTimes(now.addMilliseconds(periodMs), now.addMilliseconds(periodMs + lengthMs));
 }
 
-void TimeAccounting::AccountTime()
+void TimeAccounting::AccountTime(std::int64_t dayIncrementMs)
 {
     TimeLog& log = context_.timeLog;
     const qint64 elapsedSeconds = ElapsedSeconds();
 
     const std::optional<DateTime> workedToday = log.workInDayToday();
-    log.writeWorkInDay(workedToday ? workedToday->addSeconds(60) : durationOf(elapsedMs_));
+    log.writeWorkInDay(workedToday ? workedToday->addMilliseconds(dayIncrementMs) : durationOf(elapsedMs_));
 
-    const std::optional<qint64> usedThisWeek = log.workInWeekToday();
-    const DateTime today = context_.core.clock.now();
-    // On Sundays the week starts again with this tick.
-    if (today.dayOfWeek() == 7 || !usedThisWeek)
-        log.writeWorkInWeek(elapsedSeconds);
-    else
-        log.writeWorkInWeek(*usedThisWeek + elapsedSeconds);
+    const std::optional<qint64> usedThisWeek = log.workInWeekThisWeek();
+    log.writeWorkInWeek(usedThisWeek.value_or(0) + elapsedSeconds);
 
     log.addWeekToTotal();
-    log.addWeekToMonthTotal(today.date().day() == 1);
+    log.addWeekToMonthTotal(context_.core.clock.now().date().day() == 1);
 }
 
 void TimeAccounting::accountingTick()
@@ -79,7 +77,7 @@ void TimeAccounting::accountingTick()
     elapsedMs_ = measureElapsedMs(now, monotonicNowMs);
     lastTickTime_ = now;
     lastTickMonotonicMs_ = monotonicNowMs;
-    AccountTime();
+    AccountTime(kMinuteMs);
     DiagnosticLog& diagnostics = context_.core.diagnostics;
     diagnostics.addStamped(QStringLiteral("  - "), QStringLiteral("Update hour in days"));
     diagnostics.addStamped(QStringLiteral("  - "),
@@ -88,11 +86,11 @@ void TimeAccounting::accountingTick()
 
 void TimeAccounting::accountAtExit()
 {
-    if (!started_ || !context_.timeLog.connected())
+    if (!started_)
         return;
     const Clock& clock = context_.core.clock;
     elapsedMs_ = measureElapsedMs(clock.now(), clock.monotonicMs());
-    AccountTime();
+    AccountTime(elapsedMs_);
 }
 
 void TimeAccounting::switchCounting(bool on)

@@ -140,6 +140,7 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
     }
     path_ = path;
     ++generation_;
+    damaged_ = false;
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         for (const auto& [name, arity, function] :
@@ -180,7 +181,9 @@ void Connection::executeScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw DatabaseError(message, rc);
+        const DatabaseError failure(message, rc);
+        noteFailure(failure);
+        throw failure;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/database/DatabaseError.h"
 
 #include <QString>
 
@@ -70,12 +71,18 @@ public:
     // Changes at every open: statements prepared on an earlier file are stale.
     quint64 generation() const { return generation_; }
 
+    // Whether a statement on this connection found the file damaged since it was
+    // opened (see DatabaseError::fileDamaged). Queries set it.
+    bool damaged() const { return damaged_; }
+    void noteFailure(const DatabaseError& error) { damaged_ = damaged_ || error.fileDamaged(); }
+
 private:
     const Clock& clock_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<WalCheckpointer> checkpointer_;
     QString path_;
     quint64 generation_ = 0;
+    bool damaged_ = false;
 };
 
 }  // namespace keldrin

@@ -303,6 +303,10 @@ void Query::open()
         }
         if (rc != SQLITE_DONE)
             throw DatabaseError(engineMessage(connection_.handle()), rc);
+    } catch (const DatabaseError& error) {
+        connection_.noteFailure(error);
+        close();
+        throw;
     } catch (...) {
         close();
         throw;
@@ -313,13 +317,18 @@ void Query::open()
 int Query::execute()
 {
     close();
-    sqlite3_stmt* statement = boundStatement();
-    const ResetOnExit reset(statement);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE)
-        throw DatabaseError(engineMessage(connection_.handle()), rc);
-    return sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes(connection_.handle());
+    try {
+        sqlite3_stmt* statement = boundStatement();
+        const ResetOnExit reset(statement);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(engineMessage(connection_.handle()), rc);
+        return sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes(connection_.handle());
+    } catch (const DatabaseError& error) {
+        connection_.noteFailure(error);
+        throw;
+    }
 }
 
 Field Query::field(const QString& name) const

@@ -1,78 +1,283 @@
 #include "platform/os/LinuxSession.h"
 
-#include <QProcess>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+
+#include <unistd.h>
+
+#include <utility>
 
 namespace keldrin {
 
 namespace {
 
-const QString kLoginctl = QStringLiteral("loginctl");
-const QString kSystemctl = QStringLiteral("systemctl");
-constexpr int kQueryTimeoutMs = 1000;
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
+const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString kUserInterface = QStringLiteral("org.freedesktop.login1.User");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kActive = QStringLiteral("Active");
+const QString kLockedHint = QStringLiteral("LockedHint");
 
-bool startDetached(const QString& program, const QStringList& arguments)
+// The socket of the system bus on every systemd machine.
+const QString kSystemBusAddress = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
+const QString kSystemBusConnectionName = QStringLiteral("keldrin-system-bus");
+
+bool isReply(const QDBusMessage& message)
 {
-    return QProcess::startDetached(program, arguments);
+    return message.type() == QDBusMessage::ReplyMessage;
+}
+
+QString errorOf(const QDBusMessage& message)
+{
+    return message.errorName() + QStringLiteral(": ") + message.errorMessage();
+}
+
+QDBusMessage managerCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, method);
+}
+
+// The object path of the (so) structure logind uses for "a session by id and path".
+QString pathOfSessionStructure(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(so)"))
+        return {};
+    QString id;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> id >> path;
+    argument.endStructure();
+    return path.path();
 }
 
 }  // namespace
 
-QString LinuxSession::sessionName()
+LinuxSession::LinuxSession() : LinuxSession(systemBus()) {}
+
+LinuxSession::LinuxSession(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus)
 {
-    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
-    return id.isEmpty() ? QStringLiteral("auto") : id;
+    if (!bus_.isConnected())
+        return;
+    auto* watcher = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (lookup_ == Lookup::Found)
+            readState();
+        else
+            lookUpSession();
+    });
+    lookUpSession();
+}
+
+LinuxSession::~LinuxSession() = default;
+
+QDBusConnection LinuxSession::systemBus()
+{
+    return QDBusConnection::connectToBus(kSystemBusAddress, kSystemBusConnectionName);
 }
 
 bool LinuxSession::logOff()
 {
-    return startDetached(kLoginctl, {QStringLiteral("terminate-session"), sessionName()});
-}
-
-bool LinuxSession::reboot()
-{
-    return startDetached(kSystemctl, {QStringLiteral("reboot")});
-}
-
-bool LinuxSession::powerOff()
-{
-    return startDetached(kSystemctl, {QStringLiteral("poweroff")});
-}
-
-bool LinuxSession::suspend()
-{
-    return startDetached(kSystemctl, {QStringLiteral("suspend")});
+    return requestOnSession(kTerminateRequest);
 }
 
 bool LinuxSession::lock()
 {
-    return startDetached(kLoginctl, {QStringLiteral("lock-session"), sessionName()});
+    return requestOnSession(kLockRequest);
+}
+
+bool LinuxSession::reboot()
+{
+    return requestOnManager("Reboot", QStringLiteral("restart the computer"));
+}
+
+bool LinuxSession::powerOff()
+{
+    return requestOnManager("PowerOff", QStringLiteral("shut the computer down"));
+}
+
+bool LinuxSession::suspend()
+{
+    return requestOnManager("Suspend", QStringLiteral("suspend the computer"));
 }
 
 bool LinuxSession::canTakeInput() const
 {
-    QProcess query;
-    query.start(kLoginctl,
-                {QStringLiteral("show-session"), sessionName(), QStringLiteral("-p"), QStringLiteral("Active"),
-                 QStringLiteral("-p"), QStringLiteral("LockedHint")});
-    if (!query.waitForFinished(kQueryTimeoutMs)) {
-        query.kill();
-        query.waitForFinished(kQueryTimeoutMs);
-        return true;
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return true;
-    return inputAllowedBy(QString::fromLocal8Bit(query.readAllStandardOutput()));
+    return active_.value_or(true) && !lockedHint_.value_or(false);
 }
 
-bool LinuxSession::inputAllowedBy(const QString& showSessionOutput)
+void LinuxSession::lookUpSession()
 {
-    const QStringList lines = showSessionOutput.split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line == QLatin1String("Active=no") || line == QLatin1String("LockedHint=yes"))
-            return false;
+    if (lookup_ == Lookup::Running)
+        return;
+    lookup_ = Lookup::Running;
+    QDBusMessage call = managerCall(QStringLiteral("GetSessionByPID"));
+    call << static_cast<quint32>(::getpid());
+    whenAnswered(bus_.asyncCall(call), [this](const QDBusMessage& reply) {
+        if (isReply(reply) && !reply.arguments().isEmpty()) {
+            adoptSession(reply.arguments().constFirst().value<QDBusObjectPath>().path());
+            return;
+        }
+        lookUpDisplaySession(errorOf(reply));
+    });
+}
+
+void LinuxSession::lookUpDisplaySession(const QString& whyNotOwn)
+{
+    QDBusMessage call = managerCall(QStringLiteral("GetUser"));
+    call << static_cast<quint32>(::getuid());
+    whenAnswered(bus_.asyncCall(call), [this, whyNotOwn](const QDBusMessage& userReply) {
+        if (!isReply(userReply) || userReply.arguments().isEmpty()) {
+            lookupFailed(whyNotOwn + QStringLiteral("; the user: ") + errorOf(userReply));
+            return;
+        }
+        const QString userPath = userReply.arguments().constFirst().value<QDBusObjectPath>().path();
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(kService, userPath, kPropertiesInterface, QStringLiteral("Get"));
+        get << kUserInterface << QStringLiteral("Display");
+        whenAnswered(bus_.asyncCall(get), [this, whyNotOwn](const QDBusMessage& displayReply) {
+            if (!isReply(displayReply) || displayReply.arguments().isEmpty()) {
+                lookupFailed(whyNotOwn + QStringLiteral("; the user's display session: ") + errorOf(displayReply));
+                return;
+            }
+            const QString path =
+                pathOfSessionStructure(displayReply.arguments().constFirst().value<QDBusVariant>().variant());
+            if (path.isEmpty() || path == QLatin1String("/")) {
+                lookupFailed(whyNotOwn + QStringLiteral("; the user has no display session"));
+                return;
+            }
+            adoptSession(path);
+        });
+    });
+}
+
+void LinuxSession::lookupFailed(const QString& text)
+{
+    lookup_ = Lookup::Failed;
+    if (pending_ != kNoRequest) {
+        pending_ = kNoRequest;
+        emit failed(QStringLiteral("session requests dropped: no logind session for this process"));
     }
+    emit failed(QStringLiteral("no logind session for this process: ") + text);
+}
+
+void LinuxSession::adoptSession(const QString& path)
+{
+    if (path != sessionPath_) {
+        if (!sessionPath_.isEmpty())
+            bus_.disconnect(kService, sessionPath_, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        // Bound to logind's name: Qt passes on only signals whose sender owns it, so
+        // another program on the bus cannot announce a state of its choosing.
+        bus_.connect(kService, path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                     SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        sessionPath_ = path;
+    }
+    lookup_ = Lookup::Found;
+    readState();
+    emit sessionFound(path);
+    const int pending = std::exchange(pending_, kNoRequest);
+    for (const PendingRequest request : {kLockRequest, kTerminateRequest})
+        if (pending & request)
+            sendOnSession(request);
+}
+
+void LinuxSession::readState()
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, sessionPath_, kPropertiesInterface, QStringLiteral("GetAll"));
+    call << kSessionInterface;
+    whenAnswered(bus_.asyncCall(call), [this](const QDBusMessage& reply) {
+        if (!isReply(reply) || reply.arguments().isEmpty()) {
+            emit failed(QStringLiteral("cannot read the state of session ") + sessionPath_ + QStringLiteral(": ")
+                        + errorOf(reply));
+            return;
+        }
+        applyProperties(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
+    });
+}
+
+void LinuxSession::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                       const QStringList& invalidated)
+{
+    if (interface != kSessionInterface)
+        return;
+    applyProperties(changed);
+    if (invalidated.contains(kActive) || invalidated.contains(kLockedHint))
+        readState();
+}
+
+void LinuxSession::applyProperties(const QVariantMap& properties)
+{
+    const bool before = canTakeInput();
+    if (const auto it = properties.find(kActive); it != properties.end())
+        active_ = it->toBool();
+    if (const auto it = properties.find(kLockedHint); it != properties.end())
+        lockedHint_ = it->toBool();
+    if (canTakeInput() != before)
+        emit inputStateChanged();
+}
+
+bool LinuxSession::requestOnSession(PendingRequest request)
+{
+    if (!bus_.isConnected())
+        return false;
+    switch (lookup_) {
+    case Lookup::Found:
+        sendOnSession(request);
+        return true;
+    case Lookup::Running:
+        pending_ |= request;
+        return true;
+    case Lookup::Failed:
+        lookUpSession();
+        return false;
+    }
+    return false;
+}
+
+void LinuxSession::sendOnSession(PendingRequest request)
+{
+    const bool lockIt = request == kLockRequest;
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, sessionPath_, kSessionInterface, lockIt ? QStringLiteral("Lock") : QStringLiteral("Terminate"));
+    reportIfError(bus_.asyncCall(call),
+                  lockIt ? QStringLiteral("lock the session") : QStringLiteral("log the user off"));
+}
+
+bool LinuxSession::requestOnManager(const char* method, const QString& description)
+{
+    if (!bus_.isConnected())
+        return false;
+    QDBusMessage call = managerCall(QLatin1String(method));
+    call << false;  // not interactive: nobody is asked for a password
+    reportIfError(bus_.asyncCall(call), description);
     return true;
+}
+
+void LinuxSession::whenAnswered(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> handler)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, handler = std::move(handler)] {
+        watcher->deleteLater();
+        handler(watcher->reply());
+    });
+}
+
+void LinuxSession::reportIfError(const QDBusPendingCall& call, const QString& description)
+{
+    whenAnswered(call, [this, description](const QDBusMessage& reply) {
+        if (!isReply(reply))
+            emit failed(description + QStringLiteral(": ") + errorOf(reply));
+    });
 }
 
 }  // namespace keldrin

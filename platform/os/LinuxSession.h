@@ -2,22 +2,56 @@
 
 #include "platform/os/Session.h"
 
+#include <QDBusConnection>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QDBusMessage;
+class QDBusPendingCall;
 
 namespace keldrin {
 
-// The session service of systemd-logind, reached through its command-line tools:
-// `loginctl` for the user's own session (terminate, lock, state) and `systemctl`
-// for the machine's power state (which logind authorises through polkit).
+// The session service of systemd-logind over D-Bus (org.freedesktop.login1).
 //
-// The session is the one named by XDG_SESSION_ID, which logind's PAM module sets
-// for every log-on; without it, logind's "auto" session: the caller's own, or
-// else the user's graphical session.
+// The session acted on is the one logind reports for this process
+// (Manager.GetSessionByPID of our own process id); for a process outside any
+// session, the user's display session (the Display property of
+// Manager.GetUser(our uid)). The environment is not consulted: XDG_SESSION_ID
+// is set by the account this program restricts.
 //
-// The requests start the tool detached and return whether it could be started.
-// canTakeInput runs `loginctl show-session` and waits for it, at most one second.
-class LinuxSession final : public Session {
+// Nothing waits for logind. The constructor starts the session lookup; every
+// request is an asynchronous call:
+// - lock: Session.Lock, logOff: Session.Terminate. Sent at once when the session
+//   is known; a request made while the lookup runs is sent when it finds the
+//   session (true is returned). False when the bus is not connected or the last
+//   lookup failed; a new lookup then starts, so a later request can succeed.
+// - reboot, powerOff, suspend: Manager.Reboot/PowerOff/Suspend(interactive =
+//   false), which logind authorises through polkit. False only when the bus is
+//   not connected.
+// A call logind refuses, and a lookup that finds no session, are reported
+// through failed().
+//
+// canTakeInput answers from cached properties of the session: Active and not
+// LockedHint. They are read when the session is found and kept current by its
+// PropertiesChanged signal, accepted only from the owner of logind's bus name;
+// an unknown property does not hold the user off. When logind (re)appears on the
+// bus, the session is looked up and read again.
+//
+// Lives on the thread that made it; that thread's event loop serves the replies.
+class LinuxSession final : public QObject, public Session {
+    Q_OBJECT
 public:
+    // On the machine's system bus (see systemBus()).
+    LinuxSession();
+    // On `bus` (tests use a private bus); the connection is shared, not owned.
+    explicit LinuxSession(const QDBusConnection& bus, QObject* parent = nullptr);
+    ~LinuxSession() override;
+
     bool logOff() override;
     bool reboot() override;
     bool powerOff() override;
@@ -25,13 +59,47 @@ public:
     bool lock() override;
     bool canTakeInput() const override;
 
-    // The answer of canTakeInput for the output of
-    // `loginctl show-session <id> -p Active -p LockedHint` (lines "Name=value"):
-    // false when "Active=no" or "LockedHint=yes", true otherwise (a property that
-    // is missing or unreadable cannot be told, and does not hold the user off).
-    static bool inputAllowedBy(const QString& showSessionOutput);
-    // The logind session this process acts on (see above).
-    static QString sessionName();
+    // The object path of the session acted on; empty until the lookup found it.
+    QString sessionPath() const { return sessionPath_; }
+
+    // A connection to the system bus at its fixed socket. The bus address in the
+    // environment (DBUS_SYSTEM_BUS_ADDRESS) is ignored: the restricted account
+    // could point it at a bus of its own with a logind of its own.
+    static QDBusConnection systemBus();
+
+signals:
+    // The lookup found the session at `path`.
+    void sessionFound(const QString& path);
+    // The answer of canTakeInput() may have changed.
+    void inputStateChanged();
+    // A lookup or request failed: what was attempted and logind's error.
+    void failed(const QString& text);
+
+private slots:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+
+private:
+    enum class Lookup { Failed, Running, Found };
+    enum PendingRequest { kNoRequest = 0, kLockRequest = 1, kTerminateRequest = 2 };
+
+    void lookUpSession();
+    void lookUpDisplaySession(const QString& whyNotOwn);
+    void lookupFailed(const QString& text);
+    void adoptSession(const QString& path);
+    void readState();
+    void applyProperties(const QVariantMap& properties);
+    bool requestOnSession(PendingRequest request);
+    void sendOnSession(PendingRequest request);
+    bool requestOnManager(const char* method, const QString& description);
+    void whenAnswered(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> handler);
+    void reportIfError(const QDBusPendingCall& call, const QString& description);
+
+    QDBusConnection bus_;
+    Lookup lookup_ = Lookup::Failed;
+    QString sessionPath_;
+    int pending_ = kNoRequest;
+    std::optional<bool> active_;
+    std::optional<bool> lockedHint_;
 };
 
 }  // namespace keldrin

@@ -4,7 +4,10 @@
 #include "shared/LogDatabaseFormat.h"
 #include "shared/ProfilePassword.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace keldrin::test {
 namespace {
@@ -38,7 +41,8 @@ TEST_F(StartUpTest, WithoutProfileStaysIdleUntilReloadFindsTheFile)
 {
     auto serv = startEnforcer();
     EXPECT_EQ(serv->state(), State::Idle);
-    EXPECT_FALSE(serv->timers().profileTimer.isActive());
+    EXPECT_TRUE(serv->timers().profileTimer.isActive()) << "the watch looks for the profile while idle";
+    EXPECT_FALSE(serv->timers().breakTimer.isActive());
     EXPECT_TRUE(serv->timers().appLoggerTimer.isActive());
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Log/Log_kid.mdb"))));
     EXPECT_FALSE(serv->StartPause(300000, QString())) << "no pause may start while idle";
@@ -101,6 +105,133 @@ TEST_F(StartUpTest, BrokenProfileIsReportedOnceAndRecovers)
 }
 
 // The profile watch, tick by tick.
+TEST_F(StartUpTest, ProfileThatAppearsWhileIdleIsLoadedByTheWatch)
+{
+    accounts.setLastLoggedOn(QStringLiteral("mum"));  // a passive instance too
+    auto serv = startEnforcer();
+    EXPECT_TRUE(echoed.filter(QStringLiteral("waiting for")).size() == 1) << "the idle start says what it waits for";
+    serv->watchProfile();
+    EXPECT_EQ(serv->state(), State::Idle);
+
+    createProfile();
+    serv->watchProfile();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_TRUE(serv->timers().running());
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
+}
+
+TEST_F(StartUpTest, ReloadThatFailsKeepsThePolicyAndTheChecks)
+{
+    const QString path = createProfile();
+    auto serv = startEnforcer();
+    ASSERT_TRUE(serv->policy().user.enableTime);
+    for (const char* damage : {"garbage", "locked"}) {
+        if (QByteArray(damage) == "locked") {
+            // A writer holds the profile beyond the busy timeout.
+            QFile::remove(path);
+            createProfile();
+            dir.runSql(dir.file(QStringLiteral("Profile/KIDS.kdn")), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a profile any more");
+        }
+        touchProfile(path, 10);
+        serv->watchProfile();
+        EXPECT_EQ(serv->state(), State::Enforcing) << damage;
+        EXPECT_TRUE(serv->timers().running()) << damage;
+        EXPECT_TRUE(serv->policy().user.enableTime) << damage << ": the last policy that loaded stays";
+    }
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1);
+
+    QFile::remove(path);
+    createProfile();
+    dir.runSql(path, QStringLiteral("UPDATE Users SET EnableTime=0"));
+    touchProfile(path, 20);
+    serv->watchProfile();
+    EXPECT_FALSE(serv->policy().user.enableTime) << "the next change is tried again";
+}
+
+// A log database the account damaged, or none at all: the policy still loads and is enforced.
+class LogDatabaseTest : public EnforcerFixture {
+protected:
+    QString logPath() const { return dir.file(QStringLiteral("Log/Log_kid.mdb")); }
+    QStringList movedAside() const
+    {
+        return QDir(dir.file(QStringLiteral("Log")))
+            .entryList({QStringLiteral("Log_kid.mdb.damaged-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?")}, QDir::Files | QDir::Dirs);
+    }
+};
+
+TEST_F(LogDatabaseTest, DamagedLogIsMovedAsideAndANewOneMade)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const Damage damages[] = {
+        {"Garbage",
+         [](const QString& path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray(8192, 'x'));
+         }},
+        {"Empty", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
+        {"Folder", [](const QString& path) { QDir().mkpath(path); }},
+        {"WithoutTables", [this](const QString& path) { dir.runSql(path, QStringLiteral("CREATE TABLE x (y)")); }},
+    };
+    createProfile();
+    for (const Damage& damage : damages) {
+        QDir(dir.file(QStringLiteral("Log"))).removeRecursively();
+        QDir().mkpath(dir.file(QStringLiteral("Log")));
+        damage.make(logPath());
+        auto serv = startEnforcer();
+        EXPECT_EQ(serv->state(), State::Enforcing) << damage.name;
+        EXPECT_TRUE(serv->logConnection().isConnected()) << damage.name;
+        EXPECT_EQ(movedAside().size(), 1) << damage.name << ": kept for the parent";
+        EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 1) << damage.name;
+        EXPECT_TRUE(echoed.filter(QStringLiteral("moved aside")).size() >= 1) << damage.name;
+    }
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+TEST_F(LogDatabaseTest, WithoutAnyLogTheCountersAreKeptInMemoryUntilOneCanBeMade)
+{
+    createProfile();
+    QFile::rename(dir.file(QStringLiteral("Log.mdb")), dir.file(QStringLiteral("Log.mdb.away")));
+    auto serv = startEnforcer();
+    EXPECT_EQ(serv->state(), State::Enforcing);
+    EXPECT_TRUE(serv->timers().running());
+    ASSERT_EQ(shownErrors.size(), 1);
+    EXPECT_TRUE(shownErrors.first().contains(QStringLiteral("kept in memory")));
+
+    serv->timeLog().writeWorkInDay(DateTime::fromTime(0, 5));
+    ASSERT_TRUE(serv->timeLog().workInDayToday().has_value());
+    EXPECT_EQ(serv->timeLog().workInDayToday()->secondsOfDay(), 300);
+    serv->watchProfile();
+    EXPECT_EQ(shownErrors.size(), 1) << "reported once, tried again at each watch: "
+                                     << shownErrors.join(QLatin1Char('|')).toStdString();
+
+    QFile::rename(dir.file(QStringLiteral("Log.mdb.away")), dir.file(QStringLiteral("Log.mdb")));
+    serv->watchProfile();
+    ASSERT_TRUE(serv->logConnection().isConnected());
+    EXPECT_EQ(
+        countRows(QStringLiteral("select count(*) from TIMELOGING where WORKINDAY > 0.0034 and WORKINDAY < 0.0035")), 1)
+        << "the new log gets the minutes counted meanwhile";
+}
+
+TEST_F(LogDatabaseTest, LogFoundDamagedLaterIsReplacedAtTheNextWatch)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    // A statement meets a damaged file: the connection remembers it.
+    serv->logConnection().connection().noteFailure(DatabaseError("database disk image is malformed", 11));
+    EXPECT_FALSE(serv->logConnection().isConnected());
+    serv->watchProfile();
+    EXPECT_TRUE(serv->logConnection().isConnected());
+    EXPECT_EQ(movedAside().size(), 1);
+}
+
 class ProfileWatchTest : public EnforcerFixture {};
 
 TEST_F(ProfileWatchTest, UnchangedProfileIsNotReloaded)

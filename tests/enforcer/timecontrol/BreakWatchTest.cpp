@@ -153,15 +153,38 @@ TEST_F(BreakTest, ReloadDuringABreakStartsANewPeriodWithoutBreakEnd)
     EXPECT_EQ(timeRowText(QStringLiteral("BREAKSTART")), QStringLiteral("02.03.2026 12:05:00"));
 }
 
-TEST_F(BreakTest, MissingTimeRowIsReportedOnce)
+TEST_F(BreakTest, TimeRowChangedInTheLogDoesNotMoveTheBreak)
 {
-    startWithBreak(QStringLiteral(", ShowMess=-1"));
-    dir.runSql(logPath(), QStringLiteral("DELETE FROM TIMELOGING"));
-    control->checkBreak();
-    control->checkBreak();
-    ASSERT_EQ(shownErrors.size(), 1);
-    EXPECT_TRUE(shownErrors.first().contains(QStringLiteral("BREAKSTART")));
-    EXPECT_EQ(countEvents(logdb::kBreakEnd, logdb::kActionStart), 0);
+    for (const char* damage : {"DELETE FROM TIMELOGING", "UPDATE TIMELOGING SET BREAKSTART='31.12.2099 00:00:00'",
+                               "UPDATE TIMELOGING SET BREAKSTART='x', BREAKEND='y'"}) {
+        startWithBreak(QStringLiteral(", ShowMess=-1"));
+        dir.runSql(logPath(), QString::fromLatin1(damage));
+        advanceTo(at(2, 11, 0, 1));
+        control->checkBreak();
+        EXPECT_TRUE(desktop.lockShown) << damage;
+        desktop.lockShown = false;
+    }
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+TEST_F(BreakTest, WallClockChangeNeitherSkipsNorDelaysTheBreak)
+{
+    struct Jump {
+        const char* name;
+        qint64 seconds;  // the wall clock moves (daylight-saving time, the user) half-way through
+    };
+    for (const Jump& jump : {Jump{"SpringForward", 3600}, Jump{"FallBack", -3600}}) {
+        startWithBreak(QStringLiteral(", ShowMess=-1"));
+        clock.advanceSeconds(30 * 60);
+        clock.setNow(clock.now().addSeconds(jump.seconds));
+        clock.advanceSeconds(29 * 60 + 59);
+        control->checkBreak();
+        EXPECT_FALSE(desktop.lockShown) << jump.name << ": 59:59 of work";
+        clock.advanceSeconds(2);
+        control->checkBreak();
+        EXPECT_TRUE(desktop.lockShown) << jump.name << ": after an hour of work";
+        desktop.lockShown = false;
+    }
 }
 
 }  // namespace

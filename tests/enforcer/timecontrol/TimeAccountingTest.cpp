@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Days, ThreeTicksTest,
                          ::testing::Values(
                              // 60 + 120 + 180
                              ThreeTicksCase{"Monday", DateTime::fromCivil(2026, 3, 2, 9, 0), 180, 360, 360},
-                             // the week counter stays at one tick's seconds on a Sunday
-                             ThreeTicksCase{"Sunday", DateTime::fromCivil(2026, 3, 8, 9, 0), 60, 180, 180},
+                             // a Sunday counts like any other day of the week
+                             ThreeTicksCase{"Sunday", DateTime::fromCivil(2026, 3, 8, 9, 0), 180, 360, 360},
                              // the month total restarts from the week counter at every tick of the 1st
                              ThreeTicksCase{"FirstOfTheMonth", DateTime::fromCivil(2026, 4, 1, 9, 0), 180, 360, 180}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -111,15 +111,41 @@ TEST_F(TimeAccountingTest, TickAcrossMidnightCountsThePartAfterMidnightOnTheNewD
     EXPECT_EQ(workInDay(), QStringLiteral("00:01:00"));
     EXPECT_EQ(workInWeek(), 60);
 
-    tickAfter(60);  // Tuesday 00:00:30: the day's counters restart from 30 s
+    tickAfter(60);  // Tuesday 00:00:30: the day's counter restarts from 30 s, the week's goes on
     EXPECT_EQ(workInDay(), QStringLiteral("00:00:30"));
-    EXPECT_EQ(workInWeek(), 30);
+    EXPECT_EQ(workInWeek(), 90);
     EXPECT_EQ(timeRowText(QStringLiteral("LASTWORKINDAY")), QStringLiteral("03.03.2026 00:00:00"));
-    EXPECT_EQ(timeRow(QStringLiteral("TOTALTIME")).asInt(), 60 + 30);
+    EXPECT_EQ(timeRow(QStringLiteral("TOTALTIME")).asInt(), 60 + 90);
 
     tickAfter(60);  // 00:01:30
     EXPECT_EQ(workInDay(), QStringLiteral("00:01:30"));
-    EXPECT_EQ(workInWeek(), 90);
+    EXPECT_EQ(workInWeek(), 150);
+}
+
+TEST_F(TimeAccountingTest, WeekCounterRunsFromMondayToSunday)
+{
+    clock.setNow(DateTime::fromCivil(2026, 3, 7, 10, 0));  // Saturday
+    start();
+    tickAfter(60);
+    clock.setNow(DateTime::fromCivil(2026, 3, 8, 23, 58));  // Sunday: the same week
+    tickAfter(60);
+    EXPECT_EQ(workInWeek(), 120);
+    clock.setNow(DateTime::fromCivil(2026, 3, 9, 0, 2));  // Monday: a new week
+    tickAfter(60);
+    EXPECT_EQ(workInWeek(), 60);
+    clock.setNow(DateTime::fromCivil(2026, 3, 12, 15, 0));  // Thursday, three days without work
+    tickAfter(60);
+    EXPECT_EQ(workInWeek(), 120);
+}
+
+TEST_F(TimeAccountingTest, TickThatComesEarlyStillCountsItsWholeMinute)
+{
+    start();
+    clock.advanceMs(59'800);
+    control->accountingTick();
+    EXPECT_EQ(workInWeek(), 60);
+    EXPECT_EQ(control->accounting().ElapsedSeconds(), 60);
+    EXPECT_EQ(serv->timers().accountingTimer.timerType(), Qt::PreciseTimer);
 }
 
 struct ClockChangeCase {
@@ -151,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockChangeCase{"ForwardThreeHours", 60, 3 * 3600, "00:02:00", 120},
                       ClockChangeCase{"BackThreeHours", 60, -3 * 3600, "00:02:00", 120},
                       ClockChangeCase{"BackThreeHoursJustAfterATick", 1, -3 * 3600, "00:02:00", 61},
-                      // a new wall day restarts the day's counters from one tick at most
-                      ClockChangeCase{"ForwardOneDay", 60, 24 * 3600, "00:01:00", 60},
+                      // a new wall day restarts the day's counter from one tick at most
+                      ClockChangeCase{"ForwardOneDay", 60, 24 * 3600, "00:01:00", 120},
                       // counting was stopped for ten minutes (a break, a limit): one tick and the slack
                       ClockChangeCase{"TenMinutesWithoutTick", 600, 0, "00:02:00", 125}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -161,6 +187,7 @@ struct ExitCase {
     const char* name;
     DateTime lastTick;
     int secondsToExit;
+    const char* workInDay;
     qint64 workInWeek;
 };
 
@@ -175,6 +202,7 @@ TEST_P(ExitAccountingTest, ExitCountsTheLastStretch)
     const DateTime lastTick = control->accounting().LastTickTime();
     clock.advanceSeconds(c.secondsToExit);
     serv->runExitSequence();
+    EXPECT_EQ(workInDay(), QString::fromLatin1(c.workInDay));
     EXPECT_EQ(workInWeek(), c.workInWeek);
     EXPECT_EQ(control->accounting().LastTickTime(), lastTick);
     EXPECT_EQ(countEvents(logdb::kProgramTerminated, logdb::kActionClose), 1);
@@ -182,10 +210,10 @@ TEST_P(ExitAccountingTest, ExitCountsTheLastStretch)
 
 INSTANTIATE_TEST_SUITE_P(
     Stretches, ExitAccountingTest,
-    ::testing::Values(ExitCase{"HalfAMinute", DateTime::fromCivil(2026, 3, 2, 9, 1), 30, 90},
-                      ExitCase{"LongAfterTheLastTick", DateTime::fromCivil(2026, 3, 2, 9, 1), 3600, 125},
-                      // 23:59:50 to 00:00:20: the 20 s of the new day
-                      ExitCase{"AfterMidnight", DateTime::fromCivil(2026, 3, 2, 23, 59, 50), 30, 20}),
+    ::testing::Values(ExitCase{"HalfAMinute", DateTime::fromCivil(2026, 3, 2, 9, 1), 30, "00:01:30", 90},
+                      ExitCase{"LongAfterTheLastTick", DateTime::fromCivil(2026, 3, 2, 9, 1), 3600, "00:02:05", 125},
+                      // 23:59:50 to 00:00:20: the 20 s of the new day start its counter
+                      ExitCase{"AfterMidnight", DateTime::fromCivil(2026, 3, 2, 23, 59, 50), 30, "00:00:20", 80}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeAccountingTest, ExitWhileNothingIsCountedAddsNothing)
@@ -207,18 +235,18 @@ TEST_F(TimeAccountingTest, ExitWithoutLoadCountsNothing)
     EXPECT_TRUE(shownErrors.isEmpty());
 }
 
-TEST_F(TimeAccountingTest, FailingTickIsReportedOnceAndChangesNothing)
+TEST_F(TimeAccountingTest, TicksTheLogRefusesAreCountedInMemoryAndWrittenLater)
 {
     start();
     tickAfter(60);
     dir.runSql(logPath(), QStringLiteral("ALTER TABLE TIMELOGING RENAME TO TIMELOGING_GONE"));
     tickAfter(60);
     tickAfter(60);
-    EXPECT_EQ(shownErrors.size(), 1);
+    EXPECT_EQ(shownErrors.size(), 1) << "reported once while the log fails";
     dir.runSql(logPath(), QStringLiteral("ALTER TABLE TIMELOGING_GONE RENAME TO TIMELOGING"));
     tickAfter(60);
-    EXPECT_EQ(workInDay(), QStringLiteral("00:02:00"));
-    EXPECT_EQ(workInWeek(), 120);
+    EXPECT_EQ(workInDay(), QStringLiteral("00:04:00"));
+    EXPECT_EQ(workInWeek(), 240);
 }
 
 }  // namespace

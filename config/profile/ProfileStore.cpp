@@ -1,0 +1,149 @@
+#include "config/profile/ProfileStore.h"
+
+#include "platform/database/JetDialect.h"
+#include "platform/database/Query.h"
+#include "shared/ProfilePassword.h"
+#include "shared/ProfileStatements.h"
+#include "shared/TimeText.h"
+
+#include <QFileInfo>
+
+namespace keldrin::config {
+
+QString profileTimeText(const DateTime& value)
+{
+    return value.timePart().format(QStringLiteral("hh:nn:ss"));
+}
+
+QString profileNumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QStringList userLiterals(const UserPolicy& policy)
+{
+    QStringList literals;
+    for (const UsersColumn& column : usersColumns()) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = policy.*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, bool>)
+                    literals << jetBool(value);
+                else if constexpr (std::is_same_v<Value, DateTime>)
+                    literals << jetQuoted(profileTimeText(value));
+                else if constexpr (std::is_same_v<Value, double>)
+                    literals << jetQuoted(profileNumberText(value));
+                else
+                    literals << jetQuoted(value);
+            },
+            column.member);
+    }
+    return literals;
+}
+
+QTime screenPeriodFromText(const QString& text)
+{
+    const int seconds = TimeTextToSeconds(text);
+    if (seconds <= 0 || seconds >= 24 * 3600)
+        return QTime(0, 0);
+    return QTime(0, 0).addSecs(seconds);
+}
+
+ProfileStore::ProfileStore(const Clock& clock) : connection_(clock) {}
+
+bool ProfileStore::fileExists() const
+{
+    return QFileInfo(path_).isFile();
+}
+
+void ProfileStore::connect()
+{
+    connection_.close();
+    connection_.open(profiledb::editorConnectionText(path_), OpenMode::ReadWrite);
+}
+
+ProfileSettings ProfileStore::readSettings()
+{
+    connect();
+    Query query(connection_, profiledb::MainData);
+    query.open();
+    ProfileSettings settings = readProfileSettings(query);
+    connection_.close();
+    return settings;
+}
+
+std::optional<UserPolicy> ProfileStore::readUser(const QString& account)
+{
+    connect();
+    Query query(connection_, profiledb::selectUser(account));
+    query.open();
+    std::optional<UserPolicy> policy;
+    if (!query.isEmpty())
+        policy = readUserPolicy(query);
+    connection_.close();
+    return policy;
+}
+
+namespace {
+
+// The password as stored: a salted hash; the empty text stays empty (an empty
+// main table and an empty password both open with the empty text).
+QString storedPassword(const QString& typed)
+{
+    return typed.isEmpty() ? QString() : hashProfilePassword(typed);
+}
+
+void bindMainSettings(Query& query, const MainSettingsInput& main)
+{
+    query.setParam(QStringLiteral("enablestat"), main.enableStat);
+    query.setParam(QStringLiteral("makescreen"), main.makeScreens);
+    query.setParam(QStringLiteral("screentime"), main.screenPeriod.toString(QStringLiteral("HH:mm:ss")));
+    query.setParam(QStringLiteral("screenpath"), main.screenFolder);
+}
+
+}  // namespace
+
+void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
+{
+    connect();
+    try {
+        connection_.begin();
+        Query mainRead(connection_, profiledb::MainData);
+        mainRead.open();
+        if (mainRead.isEmpty()) {
+            Query insert(connection_,
+                         profiledb::insertMain(storedPassword(main.password), main.hint, main.enableStat,
+                                               main.makeScreens, main.screenPeriod.toString(QStringLiteral("HH:mm:ss")),
+                                               main.screenFolder));
+            insert.execute();
+        } else if (main.passwordEditorOpen) {
+            Query update(connection_, profiledb::UpdateMainWithPassword);
+            update.setParam(QStringLiteral("password"), storedPassword(main.password));
+            update.setParam(QStringLiteral("hintpass"), main.hint);
+            bindMainSettings(update, main);
+            update.execute();
+        } else {
+            Query update(connection_, profiledb::UpdateMainWithoutPassword);
+            bindMainSettings(update, main);
+            update.execute();
+        }
+        if (user) {
+            Query userRead(connection_, profiledb::selectUser(user->names));
+            userRead.open();
+            const QStringList literals = userLiterals(*user);
+            Query write(connection_, userRead.isEmpty() ? profiledb::insertUser(literals)
+                                                        : profiledb::updateUser(literals.mid(1), user->names));
+            write.execute();
+        }
+        connection_.commit();
+    } catch (...) {
+        if (connection_.inTransaction())
+            connection_.rollback();
+        connection_.close();
+        throw;
+    }
+    connection_.close();
+}
+
+}  // namespace keldrin::config

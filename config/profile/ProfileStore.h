@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/database/Connection.h"
+#include "shared/UserPolicy.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+
+namespace keldrin::config {
+
+// The profile-wide settings as the main window and the profile editor hold them.
+struct MainSettingsInput {
+    bool passwordEditorOpen = false;  // the save comes from the profile editor's Apply
+    QString password;                 // the editor's "Password" field, as typed
+    QString hint;                     // the editor's "Hint to restore password" field
+    bool enableStat = false;
+    bool makeScreens = false;
+    QTime screenPeriod{0, 0};
+    QString screenFolder;
+};
+
+// The profile database of the configuration program: reads and writes the
+// profile at the current path. Every operation connects to the file anew and
+// closes the connection when it is done, so the file is never held open between
+// events and a deleted or replaced profile is noticed at once.
+//
+// Values are written in one fixed form whatever the locale: times as
+// "hh:mm:ss" on the 24-hour clock, numbers with "." as decimal point; every
+// literal goes through the quoting helper of the database layer.
+//
+// Failures throw DatabaseError with the engine's message (a missing file is
+// one); a failed save changes nothing in the file.
+class ProfileStore {
+public:
+    explicit ProfileStore(const Clock& clock);
+
+    void setPath(const QString& path) { path_ = path; }
+    const QString& path() const { return path_; }
+    // Whether a file exists at the current path.
+    bool fileExists() const;
+
+    // The first row of "select * from main"; defaults (empty password) when the
+    // table is empty.
+    ProfileSettings readSettings();
+    // The account's row of "select * from users where [names]=..."; nullopt
+    // when the account has no row.
+    std::optional<UserPolicy> readUser(const QString& account);
+
+    // Writes table main and, when given, the account's Users row, in one
+    // transaction. main: updated when it has a row (the password and hint only
+    // when the profile editor is open: its password is then hashed), inserted
+    // with the editor's fields as they stand when it is empty. The user row:
+    // updated when it exists, inserted otherwise.
+    void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
+
+private:
+    void connect();
+
+    Connection connection_;
+    QString path_;
+};
+
+// The time text written for a time column or the screenshot period:
+// "hh:mm:ss" of the value's time of day.
+QString profileTimeText(const DateTime& value);
+// The number text written for a number column: C notation, up to 15
+// significant digits ("100", "2.5").
+QString profileNumberText(double value);
+// The 47 literals of a Users write, in column order, made from the one table
+// of Users columns.
+QStringList userLiterals(const UserPolicy& policy);
+// The screenshot period of a stored screentime text (any hours:minutes[:seconds]
+// text the enforcer reads); 00:00 when it does not parse or exceeds a day.
+QTime screenPeriodFromText(const QString& text);
+
+}  // namespace keldrin::config

@@ -1,0 +1,442 @@
+#include "platform/os/LinuxDesktopProxy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+// GIO names a structure member `signals`, which Qt defines as a keyword macro.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace keldrin {
+
+namespace {
+
+constexpr const char* kProxySchema = "org.gnome.system.proxy";
+constexpr const char* kHttpSchema = "org.gnome.system.proxy.http";
+constexpr const char* kHttpsSchema = "org.gnome.system.proxy.https";
+
+const QString kKdeSettingsName = QStringLiteral("kioslaverc");
+const QString kEnvironmentName = QStringLiteral("environment.d/99-keldrin-proxy.conf");
+const QByteArray kKdeGroup = QByteArrayLiteral("Proxy Settings");
+
+QByteArray hostForUrl(const QString& host)
+{
+    return host.contains(QLatin1Char(':')) ? QByteArrayLiteral("[") + host.toUtf8() + ']' : host.toUtf8();
+}
+
+QByteArray proxyUrl(const QString& host, int port)
+{
+    return QByteArrayLiteral("http://") + hostForUrl(host) + ':' + QByteArray::number(port) + '/';
+}
+
+QByteArray environmentText(const DesktopProxyTarget& target)
+{
+    const QByteArray http = proxyUrl(target.host, target.httpPort);
+    const QByteArray https = proxyUrl(target.host, target.httpsPort);
+    const QByteArray none = target.noProxyFor.join(QLatin1Char(',')).toUtf8();
+    QByteArray text = QByteArrayLiteral("# The proxy of the internet filter, kept by kdnwatch while the filter is on.\n");
+    for (const char* prefix : {"http_proxy=", "HTTP_PROXY="})
+        text += prefix + http + '\n';
+    for (const char* prefix : {"https_proxy=", "HTTPS_PROXY="})
+        text += prefix + https + '\n';
+    for (const char* prefix : {"no_proxy=", "NO_PROXY="})
+        text += prefix + none + '\n';
+    return text;
+}
+
+// --- kioslaverc -------------------------------------------------------------
+
+struct KdeEntry {
+    QByteArray key;
+    QByteArray value;
+};
+
+std::array<KdeEntry, 5> kdeEntries(const DesktopProxyTarget& target)
+{
+    // KDE writes a proxy as "scheme://host port".
+    const auto proxy = [&](int port) {
+        return QByteArrayLiteral("http://") + hostForUrl(target.host) + ' ' + QByteArray::number(port);
+    };
+    return {{{"ProxyType", "1"},
+             {"httpProxy", proxy(target.httpPort)},
+             {"httpsProxy", proxy(target.httpsPort)},
+             {"NoProxyFor", target.noProxyFor.join(QLatin1Char(',')).toUtf8()},
+             // true would send only the NoProxyFor hosts through the proxy
+             {"ReversedException", "false"}}};
+}
+
+// Whether a group header line ("[Name]", "[Name][$i]") opens our group.
+bool opensKdeGroup(const QByteArray& trimmed)
+{
+    const QByteArray header = '[' + kKdeGroup + ']';
+    return trimmed == header || trimmed.startsWith(header + "[$");
+}
+
+// The key of an entry line ("key[$e]=value", "key[de] = value"); empty for other lines.
+QByteArray entryKey(const QByteArray& trimmed)
+{
+    if (trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith('['))
+        return {};
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals < 0)
+        return {};
+    QByteArray key = trimmed.left(equals).trimmed();
+    if (const qsizetype bracket = key.indexOf('['); bracket >= 0)
+        key.truncate(bracket);
+    return key.trimmed();
+}
+
+// `current` with the entries of our group set: the first line of each key in the
+// last [Proxy Settings] group is rewritten, its other lines in any such group are
+// dropped, missing keys are added after the group's last entry; without the
+// group, it is appended. Everything else is kept as it stands.
+QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTarget& target)
+{
+    const std::array<KdeEntry, 5> entries = kdeEntries(target);
+    QList<QByteArray> lines;
+    if (!current.isEmpty())
+        lines = current.split('\n');
+    if (current.endsWith('\n'))
+        lines.removeLast();  // the empty piece after the final line end
+
+    // Which header opens each line's group, and where the last of ours starts.
+    std::vector<qsizetype> groupOf(lines.size(), -1);
+    qsizetype lastGroup = -1;
+    for (qsizetype i = 0, group = -1; i < lines.size(); ++i) {
+        const QByteArray trimmed = lines[i].trimmed();
+        if (trimmed.startsWith('[')) {
+            group = i;
+            if (opensKdeGroup(trimmed))
+                lastGroup = i;
+        }
+        groupOf[i] = group;
+    }
+
+    std::array<bool, 5> placed{};
+    std::vector<bool> dropped(lines.size(), false);
+    qsizetype groupEnd = lastGroup;  // the last non-blank line of our last group
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (groupOf[i] < 0 || !opensKdeGroup(lines[groupOf[i]].trimmed()))
+            continue;
+        const QByteArray trimmed = lines[i].trimmed();
+        if (groupOf[i] == lastGroup && !trimmed.isEmpty())
+            groupEnd = i;
+        const QByteArray key = entryKey(trimmed);
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (key != entries[e].key)
+                continue;
+            if (groupOf[i] == lastGroup && !placed[e]) {
+                lines[i] = entries[e].key + '=' + entries[e].value;
+                placed[e] = true;
+            } else {
+                dropped[i] = true;
+            }
+        }
+    }
+
+    QByteArray missing;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        if (!placed[e])
+            missing += entries[e].key + '=' + entries[e].value + '\n';
+
+    QByteArray result;
+    result.reserve(current.size() + missing.size() + 32);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!dropped[i])
+            result += lines[i] + '\n';
+        if (i == groupEnd)
+            result += missing;
+    }
+    if (lastGroup < 0) {
+        if (!result.isEmpty() && !result.endsWith("\n\n"))
+            result += '\n';
+        result += '[' + kKdeGroup + "]\n" + missing;
+    }
+    return result;
+}
+
+// --- files ------------------------------------------------------------------
+
+// Larger than any settings file: such a file is replaced, not read.
+constexpr qint64 kLargestSettingsFile = 1 << 20;
+
+// What lies at a settings file's path. The account owns these folders and can
+// put anything there: a pipe must not hold the reader, a huge file must not
+// fill its memory, and what cannot be read as a settings file is replaced.
+struct SettingsFile {
+    enum class Kind { Missing, Text, Replaceable, Folder };
+    Kind kind = Kind::Missing;
+    QByteArray text;  // for Text
+};
+
+SettingsFile inspect(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    SettingsFile file;
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) {  // follows a link: settings kept elsewhere and linked
+        if (::lstat(name.constData(), &status) == 0)
+            file.kind = SettingsFile::Kind::Replaceable;  // a dangling or looping link
+        return file;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        file.kind = SettingsFile::Kind::Folder;
+        return file;
+    }
+    file.kind = SettingsFile::Kind::Replaceable;
+    if (!S_ISREG(status.st_mode) || status.st_size > kLargestSettingsFile)
+        return file;
+    // Non-blocking all the same: the entry may have changed since the stat.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return file;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        file.kind = SettingsFile::Kind::Text;
+        char buffer[16384];
+        for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 || file.text.size() + count > kLargestSettingsFile) {
+                file.kind = SettingsFile::Kind::Replaceable;
+                break;
+            }
+            file.text.append(buffer, count);
+        }
+    }
+    ::close(descriptor);
+    if (file.kind != SettingsFile::Kind::Text)
+        file.text.clear();
+    return file;
+}
+
+// Makes `path` hold wanted(its current text) (an empty text when it holds none):
+// replaced atomically when it differs, left alone when equal. Anything but a
+// regular file of sensible size at the path is replaced by one.
+void keepFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& wanted,
+              DesktopProxyResult& result)
+{
+    const SettingsFile current = inspect(path);
+    switch (current.kind) {
+    case SettingsFile::Kind::Folder:
+        result.errors.append(QStringLiteral("cannot write ") + path + QStringLiteral(": a folder is in its place"));
+        return;
+    case SettingsFile::Kind::Replaceable:
+        // Removed first, so the new file is not written through a link or into a pipe.
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            result.errors.append(QStringLiteral("cannot replace ") + path + QStringLiteral(": ")
+                                 + QString::fromLocal8Bit(std::strerror(error)));
+            return;
+        }
+        break;
+    case SettingsFile::Kind::Missing:
+    case SettingsFile::Kind::Text:
+        break;
+    }
+    const QByteArray text = wanted(current.text);
+    if (current.kind == SettingsFile::Kind::Text && text == current.text)
+        return;
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        result.errors.append(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    result.changed.append(path);
+}
+
+}  // namespace
+
+// --- GSettings ----------------------------------------------------------------
+
+class LinuxDesktopProxy::GSettingsPlace {
+public:
+    GSettingsPlace()
+    {
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned; null without schemas
+        if (!source) {
+            error_ = QStringLiteral("GSettings: no schemas are installed");
+            return;
+        }
+        proxy_ = open(source, kProxySchema, {"mode", "ignore-hosts", "use-same-proxy"});
+        http_ = open(source, kHttpSchema, {"host", "port"});
+        https_ = open(source, kHttpsSchema, {"host", "port"});
+    }
+    ~GSettingsPlace()
+    {
+        for (GSettings* settings : {proxy_, http_, https_})
+            if (settings)
+                g_object_unref(settings);
+    }
+    GSettingsPlace(const GSettingsPlace&) = delete;
+    GSettingsPlace& operator=(const GSettingsPlace&) = delete;
+
+    // Why the setting cannot be kept; empty when it can.
+    const QString& error() const { return error_; }
+
+    // Sets the keys that differ (the mode last, so it never points at an old
+    // host); true when one was written.
+    bool apply(const DesktopProxyTarget& target, QStringList& errors)
+    {
+        bool changed = false;
+        const QByteArray host = target.host.toUtf8();
+        changed |= keepString(http_, "host", host, errors);
+        changed |= keepInt(http_, "port", target.httpPort, errors);
+        changed |= keepString(https_, "host", host, errors);
+        changed |= keepInt(https_, "port", target.httpsPort, errors);
+        changed |= keepStrings(proxy_, "ignore-hosts", target.noProxyFor, errors);
+        changed |= keepBool(proxy_, "use-same-proxy", false, errors);
+        changed |= keepString(proxy_, "mode", QByteArrayLiteral("manual"), errors);
+        return changed;
+    }
+
+private:
+    GSettings* open(GSettingsSchemaSource* source, const char* id, std::initializer_list<const char*> keys)
+    {
+        GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
+        if (!schema) {
+            error_ = QStringLiteral("GSettings: the schema %1 is not installed").arg(QLatin1String(id));
+            return nullptr;
+        }
+        for (const char* key : keys) {
+            if (!g_settings_schema_has_key(schema, key)) {
+                error_ = QStringLiteral("GSettings: the schema %1 has no key %2").arg(QLatin1String(id), QLatin1String(key));
+                g_settings_schema_unref(schema);
+                return nullptr;
+            }
+        }
+        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+        g_settings_schema_unref(schema);
+        return settings;
+    }
+
+    // `ok`, the answer of a write; a refused write (a locked key) becomes an error.
+    static bool written(gboolean ok, GSettings* settings, const char* key, QStringList& errors)
+    {
+        if (!ok) {
+            gchar* schema = nullptr;
+            g_object_get(settings, "schema-id", &schema, nullptr);
+            errors.append(QStringLiteral("GSettings: %1 %2 is not writable").arg(QString::fromUtf8(schema), QLatin1String(key)));
+            g_free(schema);
+        }
+        return ok;
+    }
+
+    static bool keepString(GSettings* settings, const char* key, const QByteArray& wanted, QStringList& errors)
+    {
+        gchar* value = g_settings_get_string(settings, key);
+        const bool same = wanted == value;
+        g_free(value);
+        return !same && written(g_settings_set_string(settings, key, wanted.constData()), settings, key, errors);
+    }
+
+    static bool keepInt(GSettings* settings, const char* key, int wanted, QStringList& errors)
+    {
+        return g_settings_get_int(settings, key) != wanted
+               && written(g_settings_set_int(settings, key, wanted), settings, key, errors);
+    }
+
+    static bool keepBool(GSettings* settings, const char* key, bool wanted, QStringList& errors)
+    {
+        return static_cast<bool>(g_settings_get_boolean(settings, key)) != wanted
+               && written(g_settings_set_boolean(settings, key, wanted), settings, key, errors);
+    }
+
+    static bool keepStrings(GSettings* settings, const char* key, const QStringList& wanted, QStringList& errors)
+    {
+        gchar** values = g_settings_get_strv(settings, key);
+        bool same = g_strv_length(values) == static_cast<guint>(wanted.size());
+        for (qsizetype i = 0; same && i < wanted.size(); ++i)
+            same = wanted[i].toUtf8() == values[i];
+        g_strfreev(values);
+        if (same)
+            return false;
+        std::vector<QByteArray> utf8;
+        std::vector<const gchar*> pointers;
+        for (const QString& item : wanted)
+            utf8.push_back(item.toUtf8());
+        for (const QByteArray& item : utf8)
+            pointers.push_back(item.constData());
+        pointers.push_back(nullptr);
+        return written(g_settings_set_strv(settings, key, pointers.data()), settings, key, errors);
+    }
+
+    GSettings* proxy_ = nullptr;
+    GSettings* http_ = nullptr;
+    GSettings* https_ = nullptr;
+    QString error_;
+};
+
+// --- LinuxDesktopProxy ----------------------------------------------------------
+
+LinuxDesktopProxy::LinuxDesktopProxy(Places places) : places_(std::move(places)) {}
+
+LinuxDesktopProxy::~LinuxDesktopProxy() = default;
+
+LinuxDesktopProxy::Places LinuxDesktopProxy::ofThisAccount()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config)) {
+        const struct passwd* entry = ::getpwuid(::getuid());
+        config = QString::fromLocal8Bit(entry ? entry->pw_dir : "") + QStringLiteral("/.config");
+    }
+    return Places{config, isKdeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))};
+}
+
+bool LinuxDesktopProxy::isKdeDesktop(const QString& xdgCurrentDesktop)
+{
+    const QStringList names = xdgCurrentDesktop.split(QLatin1Char(':'));
+    return names.contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
+}
+
+QString LinuxDesktopProxy::kdeSettingsFile() const
+{
+    return places_.configFolder + QLatin1Char('/') + kKdeSettingsName;
+}
+
+QString LinuxDesktopProxy::environmentFile() const
+{
+    return places_.configFolder + QLatin1Char('/') + kEnvironmentName;
+}
+
+DesktopProxyResult LinuxDesktopProxy::apply(const DesktopProxyTarget& target)
+{
+    DesktopProxyResult result;
+    applyToGSettings(target, result);
+    if (places_.kdeSession)
+        keepFile(kdeSettingsFile(), [&](const QByteArray& current) { return withKdeProxySettings(current, target); },
+                 result);
+    const QByteArray environment = environmentText(target);
+    keepFile(environmentFile(), [&](const QByteArray&) { return environment; }, result);
+    return result;
+}
+
+void LinuxDesktopProxy::applyToGSettings(const DesktopProxyTarget& target, DesktopProxyResult& result)
+{
+    if (!gsettings_)
+        gsettings_ = std::make_unique<GSettingsPlace>();
+    if (!gsettings_->error().isEmpty()) {
+        result.errors.append(gsettings_->error());
+        return;
+    }
+    if (gsettings_->apply(target, result.errors))
+        result.changed.append(QStringLiteral("GSettings ") + QLatin1String(kProxySchema));
+}
+
+}  // namespace keldrin

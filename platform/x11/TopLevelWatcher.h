@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/x11/XcbConnection.h"
+
+#include <vector>
+
+namespace keldrin::x11 {
+
+// One window that became a top-level window (appeared) or stopped being one
+// (went away), in the sense of TopLevelWindows.h.
+struct TopLevelChange {
+    xcb_window_t window;
+    bool appeared;
+};
+
+// Follows the top-level windows of a display from its events and tells what
+// changed. While an EWMH window manager runs, it compares the root's
+// _NET_CLIENT_LIST before and after each change of the property; otherwise it
+// follows the mapping, unmapping, reparenting and destruction of the root's
+// children. It notices a window manager that starts, ends or is replaced (the
+// root's _NET_SUPPORTING_WM_CHECK and the destruction of the manager's check
+// window) and then compares the new source's windows with the ones it knew.
+//
+// The watcher must be the only reader of the connection's events; the
+// connection outlives the watcher and is closed with it (the events selected
+// on the root stay selected until then).
+class TopLevelWatcher {
+public:
+    // Selects the events it needs and takes the present top-level windows as
+    // known: they are not reported as appearing (but are reported when they go
+    // away).
+    explicit TopLevelWatcher(const XcbConnection& x);
+    TopLevelWatcher(const TopLevelWatcher&) = delete;
+    TopLevelWatcher& operator=(const TopLevelWatcher&) = delete;
+
+    // Handles every event that has arrived and appends one change per window,
+    // in the order the server reported them (within one change of the client
+    // list: the windows that went away first, then the new ones in the list's
+    // order). Returns with XCB's queue empty and the socket read, so a poll on
+    // the connection's descriptor wakes only for new events. Does nothing once
+    // the connection is broken.
+    void processPendingEvents(std::vector<TopLevelChange>& changes);
+
+    // Whether the windows come from a window manager's client list.
+    bool followsClientList() const { return managerCheck_ != XCB_WINDOW_NONE; }
+    // The top-level windows known now, sorted by id.
+    const std::vector<xcb_window_t>& known() const { return known_; }
+
+private:
+    void handle(const xcb_generic_event_t* event, std::vector<TopLevelChange>& changes);
+    void chooseSource(std::vector<TopLevelChange>& changes, bool initial);
+    void selectRootEvents(bool childEvents);
+    void compareWith(const std::vector<xcb_window_t>& current, std::vector<TopLevelChange>& changes);
+    void add(xcb_window_t window, std::vector<TopLevelChange>& changes);
+    void remove(xcb_window_t window, std::vector<TopLevelChange>& changes);
+    bool isKnown(xcb_window_t window) const;
+
+    const XcbConnection& x_;
+    xcb_window_t managerCheck_ = XCB_WINDOW_NONE;
+    std::vector<xcb_window_t> known_;
+    bool managerMayHaveChanged_ = false;
+    bool clientListChanged_ = false;
+};
+
+}  // namespace keldrin::x11

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/x11/XcbConnection.h"
+
+#include <cstdint>
+#include <vector>
+
+// The top-level windows of an X display: the windows a user sees as programs'
+// windows. Where an EWMH window manager runs, they are the clients it manages
+// (the root window's _NET_CLIENT_LIST); where none runs, the mapped children of
+// the root window that ask to be managed (override-redirect windows, which are
+// menus, tooltips and pop-ups, are not top-level windows).
+//
+// Every function answers from the server at the time of the call; a window
+// that is gone, or a property that is missing or of another type, reads as
+// empty (no error escapes).
+namespace keldrin::x11 {
+
+// The items of a property in format 32 (windows, atoms, cardinals) whose type
+// is `type`.
+std::vector<uint32_t> readList32(const XcbConnection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+// The same property of many windows, read in one round trip; result[i] belongs
+// to windows[i].
+std::vector<std::vector<uint32_t>> readList32(const XcbConnection& x, const std::vector<xcb_window_t>& windows,
+                                              xcb_atom_t property, xcb_atom_t type);
+
+// The check window of a running EWMH window manager: the window named by the
+// root's _NET_SUPPORTING_WM_CHECK when that window names itself in the same
+// property (a window manager that ended leaves the root property pointing at a
+// window that is gone). XCB_WINDOW_NONE when no such manager runs.
+xcb_window_t windowManagerCheckWindow(const XcbConnection& x);
+
+// The root's _NET_CLIENT_LIST, in the manager's order (order of mapping).
+std::vector<xcb_window_t> clientList(const XcbConnection& x);
+
+// All children of the root window, bottom to top.
+std::vector<xcb_window_t> rootChildren(const XcbConnection& x);
+
+// The children of the root window that are mapped and not override-redirect.
+std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x);
+
+// The top-level windows (see above): clientList() while an EWMH window manager
+// runs, else mappedRootChildren().
+std::vector<xcb_window_t> topLevelWindows(const XcbConnection& x);
+
+}  // namespace keldrin::x11

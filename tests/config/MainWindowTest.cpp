@@ -1,0 +1,537 @@
+// The main window driven as a parent would, on the offscreen platform: start-up
+// and log-in, the account bar, the tab guard, selecting accounts, saving, and
+// the profile read back by the enforcer's policy load.
+
+#include "config/window/AccountButton.h"
+#include "config/window/AgePresets.h"
+#include "config/window/LoginDialog.h"
+#include "platform/database/JetDialect.h"
+#include "shared/ProfilePassword.h"
+#include "shared/ScheduleFormat.h"
+#include "tests/config/MainWindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace keldrin::config {
+namespace {
+
+using test::logIn;
+
+const QString kTitle = MainWindow::kApplicationTitle;
+
+void triggerMenu(MainWindow& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+}
+
+class MainWindowTest : public test::MainWindowFixture {
+protected:
+    void insertRow(const EditedPolicy& policy, const QString& account)
+    {
+        const QStringList literals = userLiterals(toRow(policy, account));
+        program.runSql(profile, profiledb::insertUser(literals));
+    }
+
+    QAction* menuAction(const QString& text)
+    {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return nullptr;
+    }
+
+    void clickTab(int index)
+    {
+        QTabBar* bar = control<QTabWidget>("MainPage")->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+};
+
+// ---- start-up and log-in
+
+TEST_F(MainWindowTest, StartUpRegistersTheEnforcerAndOpensTheStoredProfileBehindItsPassword)
+{
+    program.runSql(profile, QStringLiteral("INSERT INTO main ([password], hintpass, enablestat, makescreen, screentime, "
+                                           "screenpath) VALUES ('%1', 'our dog', -1, 0, '0:20', '/var/shots')")
+                                .arg(hashProfilePassword(QStringLiteral("secret"))));
+    makeWindow();
+    EXPECT_TRUE(registry.readString(RegistryRoot::LocalMachine, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                                    QStringLiteral("KDNOE")));
+    EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath(QStringLiteral("autostart/kdnwatch.desktop"))));
+    EXPECT_TRUE(QFileInfo(QDir(home.path()).filePath(QStringLiteral("config/ZRNUtils"))).isDir());
+    EXPECT_TRUE(QFileInfo(program.file("Skins")).isDir());
+
+    QString hintShown;
+    prompter.dialogs.push_back(logIn(QStringLiteral("Secret")));
+    prompter.dialogs.push_back([&hintShown](QDialog& dialog) {
+        auto* hint = dialog.findChild<QLabel*>(QStringLiteral("HintL"));
+        hintShown = hint->isVisibleTo(&dialog) ? hint->text() : QString();
+        return logIn(QStringLiteral("secret"))(dialog);
+    });
+    window->startUp();
+
+    EXPECT_EQ(prompter.dialogsRun, (QStringList{"RegForm", "RegForm"}));
+    EXPECT_EQ(prompter.texts(), QStringList{"Login failed incorrect password, please try again"});
+    EXPECT_EQ(hintShown, QStringLiteral("Your hint to restore: our dog"));
+    EXPECT_FALSE(window->endRequested());
+    EXPECT_EQ(window->currentProfilePath(), profile);
+    EXPECT_TRUE(control<QCheckBox>("EnableStat")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("MakeScreens")->isChecked());
+    EXPECT_EQ(control<QTimeEdit>("ScreenPer")->time(), QTime(0, 20));
+    EXPECT_EQ(control<QLineEdit>("ScreenDir")->text(), QStringLiteral("/var/shots"));
+}
+
+TEST_F(MainWindowTest, ALegacyPlainPasswordOpensAndCancelEndsTheProgram)
+{
+    program.runSql(profile, QStringLiteral("INSERT INTO main ([password]) VALUES ('plain')"));
+    makeWindow();
+    prompter.dialogs.push_back(logIn(QStringLiteral("plain")));
+    window->startUp();
+    EXPECT_FALSE(window->endRequested());
+
+    makeWindow();
+    prompter.dialogs.push_back(test::cancel());
+    window->startUp();
+    EXPECT_TRUE(window->endRequested());
+}
+
+TEST_F(MainWindowTest, WithoutAStoredProfileTheParentIsOfferedToCreateOne)
+{
+    program.writeMachineHive(QString());
+    makeWindow();
+    prompter.answers.push_back(QMessageBox::No);
+    window->startUp();
+
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Create profile now"));
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Profile does not exists, create it now."));
+    EXPECT_TRUE(prompter.dialogsRun.isEmpty());  // no log-in
+    EXPECT_EQ(window->currentProfilePath(), program.file("Profile/.kdn"));
+}
+
+// ---- the account bar
+
+class AccountBarTest : public test::MainWindowFixture {
+protected:
+    AccountBarTest()
+        : MainWindowFixture("Guest:x:1000:1000::/home/g:/bin/bash\n"
+                            "guest:x:1001:1001::/home/g:/bin/bash\n"
+                            "Administrator:x:1002:1002::/home/a:/bin/bash\n"
+                            "a3:x:1003:1003::/h:/bin/bash\na4:x:1004:1004::/h:/bin/bash\n"
+                            "a5:x:1005:1005::/h:/bin/bash\na6:x:1006:1006::/h:/bin/bash\n"
+                            "a7:x:1007:1007::/h:/bin/bash\na8:x:1008:1008::/h:/bin/bash\n"
+                            "a9:x:1009:1009::/h:/bin/bash\na10:x:1010:1010::/h:/bin/bash\n"
+                            "a11:x:1011:1011::/h:/bin/bash\na12:x:1012:1012::/h:/bin/bash\n"
+                            "Anna:x:1013:1013::/h:/bin/bash\n")
+    {
+    }
+};
+
+TEST_F(AccountBarTest, TwelveButtonsStandSideBySideInFileOrderAndTheBarScrolls)
+{
+    makeWindow().show();
+    QStringList names;
+    for (AccountButton* button : window->accountButtons())
+        names << button->account();
+    EXPECT_EQ(names, (QStringList{"guest", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12", "Anna"}));
+    for (int i = 0; i < window->accountButtons().size(); ++i) {
+        EXPECT_EQ(window->accountButtons()[i]->pos(), QPoint(2 + 102 * i, 4)) << i;
+        EXPECT_EQ(window->accountButtons()[i]->size(), QSize(100, 100));
+    }
+    EXPECT_GT(control<QScrollArea>("ButtonsPan")->horizontalScrollBar()->maximum(), 0);
+}
+
+// ---- the tab guard
+
+TEST_F(MainWindowTest, WithoutAnAccountTabClicksAreRefusedButTheViewMenuChangesTabs)
+{
+    startLoggedIn().show();
+    auto* tabs = control<QTabWidget>("MainPage");
+
+    clickTab(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("User select"));
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Please select user in top bar to start work"));
+
+    menuAction(QStringLiteral("Internet"))->trigger();
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+
+    clickAccount(QStringLiteral("anna"));
+    clickTab(2);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(prompter.messages.size(), 1u);
+}
+
+// ---- selecting an account
+
+TEST_F(MainWindowTest, RaisingTheDownButtonClosesTheTabsAndSelectingAgainReloads)
+{
+    EditedPolicy stored;
+    stored.MesEdit = QStringLiteral("first");
+    insertRow(stored, QStringLiteral("anna"));
+    startLoggedIn();
+
+    clickAccount(QStringLiteral("anna"));
+    EXPECT_EQ(window->currentUser(), QStringLiteral("anna"));
+    EXPECT_TRUE(control<QGroupBox>("basicSettings")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>("MesEdit")->text(), QStringLiteral("first"));
+
+    clickAccount(QStringLiteral("anna"));
+    EXPECT_TRUE(window->currentUser().isEmpty());
+    EXPECT_FALSE(window->accountButton(QStringLiteral("anna"))->isChecked());
+    EXPECT_FALSE(control<QGroupBox>("basicSettings")->isEnabled());
+    for (const char* panel : {"EnableTimeP", "EnableFoldersP", "EnableProgsP", "EnableInetP"})
+        EXPECT_FALSE(control<QWidget>(panel)->isEnabled()) << panel;
+    EXPECT_EQ(control<QLineEdit>("MesEdit")->text(), QStringLiteral("first"));
+
+    program.runSql(profile, QStringLiteral("UPDATE Users SET CustMess='second'"));
+    clickAccount(QStringLiteral("anna"));
+    EXPECT_EQ(control<QLineEdit>("MesEdit")->text(), QStringLiteral("second"));
+
+    clickAccount(QStringLiteral("bob"));
+    EXPECT_EQ(window->currentUser(), QStringLiteral("bob"));
+    EXPECT_FALSE(window->accountButton(QStringLiteral("anna"))->isChecked());
+}
+
+TEST_F(MainWindowTest, SelectingCreatesTheMissingLogDatabaseFromTheTemplate)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    EXPECT_TRUE(QFile::exists(program.file("Log/Log_anna.mdb")));
+    EXPECT_EQ(test::modeOf(program.file("Log/Log_anna.mdb")), 0600u);
+    EXPECT_TRUE(prompter.messages.empty());
+
+    QFile::remove(program.file("Log.mdb"));
+    clickAccount(QStringLiteral("bob"));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].title, QStringLiteral("Cannot log file"));
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("Log file not found. Program is corrupt. Please check it."));
+    EXPECT_EQ(window->currentUser(), QStringLiteral("bob"));  // the policy can still be edited
+}
+
+TEST_F(MainWindowTest, AnAccountWithoutRowShowsTheNewAccountValues)
+{
+    insertRow(test::busyPolicy(), QStringLiteral("anna"));
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    const EditedPolicy anna = window->editedPolicy();
+
+    clickAccount(QStringLiteral("bob"));
+
+    EditedPolicy expected = anna;
+    loadNewAccountValues(expected);
+    EXPECT_TRUE(window->editedPolicy() == expected);
+    EXPECT_TRUE(control<QCheckBox>("EnableTime")->isChecked());
+    EXPECT_EQ(control<QTimeEdit>("TimeBreak")->time(), QTime(1, 0));
+    EXPECT_TRUE(control<QRadioButton>("ShowMes")->isChecked());
+    EXPECT_EQ(control<QLineEdit>("MesEdit")->text(), QStringLiteral("Computer is locked by Keldrin"));
+    EXPECT_EQ(control<QComboBox>("OtherActList")->currentText(), QStringLiteral("Log off"));
+    EXPECT_EQ(control<QListWidget>("InetWhiteList")->count(), 0);
+}
+
+TEST_F(MainWindowTest, StoredValuesAreShownInTheirControls)
+{
+    UserPolicy row = toRow(EditedPolicy{}, QStringLiteral("anna"));
+    row.totalWeek = QStringLiteral("120:00");
+    row.showMess = true;
+    row.otherActions = true;
+    row.enabledSites = QStringLiteral("a.org;b.org;");
+    program.runSql(profile, profiledb::insertUser(userLiterals(row)));
+    EditedPolicy empty;
+    insertRow(empty, QStringLiteral("bob"));
+    startLoggedIn();
+
+    clickAccount(QStringLiteral("anna"));
+    EXPECT_EQ(control<QSpinBox>("WeekH")->value(), 120);
+    EXPECT_EQ(control<QSpinBox>("WeekMin")->value(), 0);
+    EXPECT_TRUE(control<QRadioButton>("OtherAct")->isChecked());
+    EXPECT_FALSE(control<QRadioButton>("ShowMes")->isChecked());
+    EXPECT_EQ(control<QListWidget>("InetWhiteList")->count(), 2);
+
+    clickAccount(QStringLiteral("bob"));
+    EXPECT_EQ(control<QListWidget>("InetWhiteList")->count(), 0);
+}
+
+TEST_F(MainWindowTest, EnableCheckBoxesOpenTheirPanelsAndTheGridTurnsGrey)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    auto* enableTime = control<QCheckBox>("EnableTime");
+    ASSERT_TRUE(enableTime->isChecked());
+
+    enableTime->click();
+    EXPECT_FALSE(control<QWidget>("EnableTimeP")->isEnabled());
+    EXPECT_EQ(window->scheduleGrid().paintOf(0, 0), CellPaint::Disabled);
+    enableTime->click();
+    EXPECT_TRUE(control<QWidget>("EnableTimeP")->isEnabled());
+    EXPECT_EQ(window->scheduleGrid().paintOf(0, 0), CellPaint::Allowed);
+
+    for (const char* box : {"EnableFolders", "EnableProgs", "EnableInet"}) {
+        const QString panel = QString::fromLatin1(box) + QLatin1Char('P');
+        EXPECT_FALSE(window->findChild<QWidget*>(panel)->isEnabled()) << box;  // cleared for a new account
+        control<QCheckBox>(box)->click();
+        EXPECT_TRUE(window->findChild<QWidget*>(panel)->isEnabled()) << box;
+    }
+}
+
+// ---- saving
+
+TEST_F(MainWindowTest, HelpApplySaveChangesAndOkAllSaveTheRow)
+{
+    const struct {
+        const char* what;
+        std::function<void(test::MainWindowFixture&, MainWindow&)> press;
+        bool closes;
+    } cases[] = {
+        {"Help", [](auto&, MainWindow& w) { w.findChild<QPushButton*>(QStringLiteral("HelpButton"))->click(); }, false},
+        {"Apply", [](auto&, MainWindow& w) { w.findChild<QPushButton*>(QStringLiteral("sButton7"))->click(); }, false},
+        {"OK", [](auto&, MainWindow& w) { w.findChild<QPushButton*>(QStringLiteral("sButton6"))->click(); }, true},
+        {"Save Changes", [](auto&, MainWindow& w) { triggerMenu(w, QStringLiteral("Save Changes")); }, false},
+    };
+    for (const auto& c : cases) {
+        startLoggedIn().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        clickAccount(QStringLiteral("anna"));
+        control<QLineEdit>("MesEdit")->setText(QString::fromLatin1(c.what));
+
+        c.press(*this, *window);
+
+        const auto row = test::enforcerReadsUser(profile, QStringLiteral("anna"));
+        ASSERT_TRUE(row) << c.what;
+        EXPECT_EQ(row->custMess, QString::fromLatin1(c.what));
+        EXPECT_EQ(window->isVisible(), !c.closes) << c.what;
+        EXPECT_TRUE(prompter.messages.empty()) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, SavingTwiceWithoutChangesLeavesTheRowAsItWas)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    ASSERT_TRUE(window->saveChanges());
+    const auto first = test::enforcerReadsUser(profile, QStringLiteral("anna"));
+    clickAccount(QStringLiteral("anna"));
+    clickAccount(QStringLiteral("anna"));
+    ASSERT_TRUE(window->saveChanges());
+    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), first);
+}
+
+TEST_F(MainWindowTest, WithoutAnAccountNothingIsSaved)
+{
+    startLoggedIn();
+    EXPECT_FALSE(window->saveChanges());
+    test::FakeClock clock;
+    Connection connection(clock);
+    connection.open(profiledb::editorConnectionText(profile), OpenMode::ReadOnly);
+    EXPECT_EQ(test::scalarInt(connection, QStringLiteral("select count(*) from main")), 0);
+    EXPECT_EQ(test::scalarInt(connection, QStringLiteral("select count(*) from Users")), 0);
+}
+
+// Every one of the 47 columns set through the controls, saved, read by the
+// enforcer's policy load.
+TEST_F(MainWindowTest, EveryColumnSetThroughTheWindowReachesTheEnforcer)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    const EditedPolicy wanted = test::busyPolicy();
+
+    const std::pair<const char*, bool> checks[] = {
+        {"EnableTime", wanted.EnableTime},     {"EnableBreak", wanted.EnableBreak},   {"InAday", wanted.InAday},
+        {"AtWeek", wanted.AtWeek},             {"EnableWeekend", wanted.EnableWeekend},
+        {"EnableFolders", wanted.EnableFolders}, {"EnableDenyAll", wanted.EnableDenyAll},
+        {"EnableProgs", wanted.EnableProgs},   {"EnableInet", wanted.EnableInet},     {"UseContent", wanted.UseContent},
+        {"UseSites", wanted.UseSites},         {"EnableTraf", wanted.EnableTraf},
+        {"EnableTimeInet", wanted.EnableTimeInet}, {"DisTaskman", wanted.DisTaskman}, {"DisableMS", wanted.DisableMS},
+        {"DisCP", wanted.DisCP},               {"DisTime", wanted.DisTime},           {"DisReg", wanted.DisReg},
+        {"DisRun", wanted.DisRun},             {"LockUSB", wanted.LockUSB},           {"LockCD", wanted.LockCD},
+        {"LockDesktop", wanted.LockDesktop},   {"LockScreen", wanted.LockScreen},
+    };
+    for (const auto& [name, value] : checks)
+        control<QCheckBox>(name)->setChecked(value);
+    const std::pair<const char*, QTime> times[] = {
+        {"TimeBreak", wanted.TimeBreak}, {"LongBreak", wanted.LongBreak}, {"InADayH", wanted.InADayH},
+        {"TimeBonus", wanted.TimeBonus}, {"TimeInetB", wanted.TimeInetB}, {"TimeInetE", wanted.TimeInetE},
+    };
+    for (const auto& [name, value] : times)
+        control<QTimeEdit>(name)->setTime(value);
+    control<QSpinBox>("WeekH")->setValue(wanted.WeekH);
+    control<QSpinBox>("WeekMin")->setValue(wanted.WeekMin);
+    control<QSpinBox>("trafVal")->setValue(wanted.trafVal);
+    const std::pair<const char*, QStringList> lists[] = {
+        {"FolderList", wanted.FolderList},       {"ProgsList", wanted.ProgsList},
+        {"ProgsDenyList", wanted.ProgsDenyList}, {"ProgsInetList", wanted.ProgsInetList},
+        {"InetWhiteList", wanted.InetWhiteList},
+    };
+    for (const auto& [name, items] : lists)
+        control<QListWidget>(name)->addItems(items);
+    control<QRadioButton>("OtherAct")->setChecked(true);
+    control<QLineEdit>("MesEdit")->setText(wanted.MesEdit);
+    control<QComboBox>("OtherActList")->setCurrentIndex(wanted.OtherActList);
+    for (int hour = 0; hour < kScheduleHours; ++hour) {
+        for (int day = 0; day < kScheduleDays; ++day) {
+            if (wanted.TimeGrid[hour][day] == 1)
+                window->scheduleGrid().toggle(window->scheduleGrid().index(day, hour));
+        }
+    }
+    window->setContentCategories(wanted.Content);
+
+    control<QPushButton>("sButton7")->click();
+
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), toRow(wanted, QStringLiteral("anna")));
+}
+
+// ---- presets and the grid
+
+TEST_F(MainWindowTest, ThePreset9to11IsShownAndStoredWithTheWeekAs0120)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    control<QSlider>("sTrackBar1")->setValue(static_cast<int>(AgePosition::Age9to11));
+
+    EXPECT_EQ(control<QLabel>("KidsLabel")->text(), ageDescription(AgePosition::Age9to11));
+    EXPECT_EQ(control<QTimeEdit>("TimeBreak")->time(), QTime(0, 10));
+    EXPECT_EQ(control<QTimeEdit>("LongBreak")->time(), QTime(0, 40));
+    EXPECT_EQ(control<QTimeEdit>("InADayH")->time(), QTime(0, 45));
+    EXPECT_EQ(control<QSpinBox>("WeekH")->value(), 1);
+    EXPECT_EQ(control<QSpinBox>("WeekMin")->value(), 20);
+    ASSERT_TRUE(window->saveChanges());
+
+    const auto row = test::enforcerReadsUser(profile, QStringLiteral("anna"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->totalWeek, QStringLiteral("01:20"));
+    EXPECT_EQ(row->periodBreak, DateTime::fromTime(0, 10));
+    EXPECT_EQ(row->longBreak, DateTime::fromTime(0, 40));
+    EXPECT_EQ(row->totalTime, DateTime::fromTime(0, 45));
+}
+
+TEST_F(MainWindowTest, AnUnsavedPresetIsLostWhenAnotherAccountIsSelected)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    control<QSlider>("sTrackBar1")->setValue(static_cast<int>(AgePosition::Age15to17));
+    ASSERT_TRUE(control<QCheckBox>("InAday")->isChecked());
+
+    clickAccount(QStringLiteral("bob"));
+    clickAccount(QStringLiteral("anna"));
+
+    EXPECT_EQ(control<QSlider>("sTrackBar1")->value(), static_cast<int>(AgePosition::Custom));
+    EXPECT_EQ(control<QLabel>("KidsLabel")->text(), QStringLiteral("Custom settings"));
+    EXPECT_FALSE(control<QCheckBox>("InAday")->isChecked());
+    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), std::nullopt);
+}
+
+TEST_F(MainWindowTest, ClickingACellForbidsThatHourAndTheKeyboardTogglesTheCellItMovesTo)
+{
+    startLoggedIn().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    clickAccount(QStringLiteral("anna"));
+    menuAction(QStringLiteral("Work time"))->trigger();
+    auto* grid = control<QTableView>("TimeGrid");
+    const QModelIndex sunday10 = grid->model()->index(6, 10);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(sunday10).center());
+    EXPECT_EQ(window->scheduleGrid().paintOf(6, 10), CellPaint::Forbidden);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(window->scheduleGrid().paintOf(6, 11), CellPaint::Forbidden);
+    ASSERT_TRUE(window->saveChanges());
+
+    const QString stored = test::enforcerReadsUser(profile, QStringLiteral("anna"))->sheldueTime;
+    EXPECT_TRUE(stored.contains(QStringLiteral(";106=1;")));
+    EXPECT_TRUE(stored.contains(QStringLiteral(";116=1;")));
+    EXPECT_EQ(stored.count(QStringLiteral("=1")), 2);
+}
+
+// ---- database errors
+
+TEST_F(MainWindowTest, ACorruptProfileShowsTheEnginesMessageOnceAndSelectsNoAccount)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    control<QLineEdit>("MesEdit")->setText(QStringLiteral("typed"));
+    const EditedPolicy before = window->editedPolicy();
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+
+    clickAccount(QStringLiteral("bob"));
+
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompter.messages[0].title, kTitle);
+    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    EXPECT_TRUE(window->currentUser().isEmpty());
+    EXPECT_FALSE(window->accountButton(QStringLiteral("bob"))->isChecked());
+    EXPECT_TRUE(window->editedPolicy() == before);
+}
+
+TEST_F(MainWindowTest, ASaveIntoADeletedProfileFailsOnceAndKeepsTheControls)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    QFile::remove(profile);
+    control<QLineEdit>("MesEdit")->setText(QStringLiteral("typed"));
+
+    control<QPushButton>("sButton7")->click();
+
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(prompter.messages[0].text.contains(profile)) << prompter.messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(profile));
+    EXPECT_EQ(control<QLineEdit>("MesEdit")->text(), QStringLiteral("typed"));
+}
+
+// ---- menus
+
+TEST_F(MainWindowTest, MenuItemsHaveTheirShortcutsAndLaterWindowsSaySoWhenChosen)
+{
+    startLoggedIn();
+    const std::pair<const char*, QKeySequence> shortcuts[] = {
+        {"Save Changes", QKeySequence(Qt::CTRL | Qt::Key_S)}, {"Settings", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"Parametrs", QKeySequence(Qt::CTRL | Qt::Key_E)},    {"New", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"Help contents", QKeySequence(Qt::Key_F1)},          {"Check for updates", QKeySequence(Qt::Key_F5)},
+    };
+    for (const auto& [text, keys] : shortcuts)
+        EXPECT_EQ(menuAction(QString::fromLatin1(text))->shortcut(), keys) << text;
+
+    for (const char* placeholder : {"Settings", "Help contents", "Find Bug?", "Check for updates",
+                                    "ZRN Software Home Page", "Program Home Page", "About Keldrin"}) {
+        prompter.messages.clear();
+        menuAction(QString::fromLatin1(placeholder))->trigger();
+        ASSERT_EQ(prompter.messages.size(), 1u) << placeholder;
+        EXPECT_TRUE(prompter.messages[0].text.endsWith(QStringLiteral(" is not available in this version yet.")))
+            << placeholder;
+    }
+}
+
+}  // namespace
+}  // namespace keldrin::config

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace keldrin::test {
+
+// Drives one keldrin_x11_test_client (see x11_test_client.cpp): starts it on a
+// display and waits until its windows exist.
+class TestClient {
+public:
+    // Starts the client; started() tells whether its windows exist (at most 10 s).
+    TestClient(const std::string& display, const QStringList& arguments = {});
+    // Ends the client if it still runs.
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool started() const { return !windows_.empty() || startedWithoutWindows_; }
+    const std::vector<uint32_t>& windows() const { return windows_; }
+    uint32_t window() const { return windows_.empty() ? 0 : windows_.front(); }
+    qint64 pid() const { return process_->processId(); }
+
+    // Sends "map", "unmap", "destroy" and waits for the client's "ok".
+    bool command(const char* command);
+    bool running() const { return process_->state() != QProcess::NotRunning; }
+    // Waits (running the event loop) until the client has ended, at most `timeoutMs`.
+    bool waitForEnd(int timeoutMs);
+    // "delete <id>" lines the client printed (it ignores WM_DELETE_WINDOW and says so).
+    QStringList deleteRequests();
+    QProcess::ExitStatus exitStatus() const { return process_->exitStatus(); }
+    int exitCode() const { return process_->exitCode(); }
+
+private:
+    QString readLine(int timeoutMs);
+
+    std::unique_ptr<QProcess> process_;
+    std::vector<uint32_t> windows_;
+    bool startedWithoutWindows_ = false;
+    QStringList deletes_;
+};
+
+}  // namespace keldrin::test

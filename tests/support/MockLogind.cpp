@@ -1,0 +1,252 @@
+#include "tests/support/MockLogind.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace keldrin::test {
+
+namespace {
+
+const QString kDaemon = QStringLiteral("/usr/bin/dbus-daemon");
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kConnectionName = QStringLiteral("keldrin-mock-logind");
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kCallTimeoutMs = 5000;
+
+QString userPath(quint32 uid)
+{
+    return QStringLiteral("/org/freedesktop/login1/user/%1").arg(uid);
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;  // wakes the loop so the deadline is noticed
+    tick.start(10);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+MockLogind::MockLogind()
+{
+    const QString trapPath = dir_.filePath(QStringLiteral("machine-bus"));
+    QObject::connect(&trap_, &QLocalServer::newConnection, [this] {
+        while (QLocalSocket* socket = trap_.nextPendingConnection()) {
+            ++machineBusAttempts_;
+            socket->deleteLater();
+        }
+    });
+    trap_.listen(trapPath);
+    const QByteArray trapAddress = "unix:path=" + QFile::encodeName(trapPath);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", trapAddress);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", trapAddress);
+    qunsetenv("DBUS_STARTER_ADDRESS");
+    qunsetenv("DBUS_STARTER_BUS_TYPE");
+}
+
+MockLogind::~MockLogind()
+{
+    if (connected_)
+        QDBusConnection::disconnectFromBus(kConnectionName);
+    stop(logind_);
+    stop(daemon_);
+}
+
+void MockLogind::stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool MockLogind::startBus()
+{
+    if (!QFileInfo(kDaemon).isExecutable()) {
+        error_ = kDaemon + QStringLiteral(" is missing (package dbus-daemon)");
+        return false;
+    }
+    QProcess probe;
+    probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+    if (!probe.waitForFinished(kStartTimeoutMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        error_ = kPython + QStringLiteral(" cannot import dbusmock (package python3-dbusmock)");
+        return false;
+    }
+
+    // Our own bus: no service activation, every name may be owned.
+    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    file.open(QIODevice::WriteOnly);
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
+               + QFile::encodeName(dir_.path())
+               + "</listen>\n  <auth>EXTERNAL</auth>\n"
+                 "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                 "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+    file.close();
+
+    daemon_.start(kDaemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
+    if (!waitUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; },
+                   kStartTimeoutMs)
+        || !daemon_.canReadLine()) {
+        error_ = QStringLiteral("the private dbus-daemon did not start: ") + QString::fromLocal8Bit(daemon_.readAllStandardError());
+        return false;
+    }
+    address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    if (!bus().isConnected()) {
+        error_ = QStringLiteral("cannot connect to the private bus ") + address_;
+        return false;
+    }
+    return true;
+}
+
+bool MockLogind::startLogind()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    logind_.setProcessEnvironment(environment);
+    logind_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    logind_.start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                            QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("--logfile"),
+                            dir_.filePath(QStringLiteral("logind.log"))});
+    QDBusConnectionInterface* names = bus().interface();
+    if (!waitUntil([&] { return logind_.state() == QProcess::NotRunning || names->isServiceRegistered(kService); },
+                   kStartTimeoutMs)
+        || logind_.state() == QProcess::NotRunning) {
+        error_ = QStringLiteral("the logind mock did not start");
+        return false;
+    }
+    // The template's GetUser adds the uid (a number) to a text and fails.
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, QStringLiteral("GetUser"), QStringLiteral("u"), QStringLiteral("o"),
+          QStringLiteral("ret = dbus.ObjectPath('/org/freedesktop/login1/user/%d' % args[0])")});
+    return true;
+}
+
+QDBusConnection MockLogind::bus()
+{
+    if (!connected_) {
+        connected_ = true;
+        return QDBusConnection::connectToBus(address_, kConnectionName);
+    }
+    return QDBusConnection(kConnectionName);
+}
+
+QDBusMessage MockLogind::call(const QString& path, const QString& interface, const QString& method,
+                              const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = bus().call(message, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        qWarning("mock logind: %s on %s failed: %s", qPrintable(method), qPrintable(path), qPrintable(reply.errorMessage()));
+    return reply;
+}
+
+QString MockLogind::addSession(const QString& id, quint32 uid, bool active)
+{
+    const QDBusMessage reply = call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddSession"),
+                                    {id, QLatin1String(kSeat), uid, QStringLiteral("kid"), active});
+    return reply.arguments().value(0).toString();
+}
+
+void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
+{
+    const QString refuse = QStringLiteral(
+        "raise dbus.exceptions.DBusException('PID %d does not belong to any known session' % args[0], "
+        "name='org.freedesktop.login1.NoSessionForPID')\n");
+    const QString code = sessionPath.isEmpty()
+                             ? refuse
+                             : QStringLiteral("if args[0] != %1:\n    %2ret = dbus.ObjectPath('%3')\n")
+                                   .arg(::getpid())
+                                   .arg(refuse, sessionPath);
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
+}
+
+void MockLogind::setDisplaySession(quint32 uid, const QString& id, const QString& path)
+{
+    QDBusArgument display;
+    display.beginStructure();
+    display << id << QDBusObjectPath(path);
+    display.endStructure();
+    // Through Properties.Set: the mock's UpdateProperties cannot take a structure.
+    call(userPath(uid), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+         {QStringLiteral("org.freedesktop.login1.User"), QStringLiteral("Display"),
+          QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))});
+}
+
+void MockLogind::setProperty(const QString& path, const QString& name, const QVariant& value)
+{
+    call(path, kMockInterface, QStringLiteral("UpdateProperties"), {QString(), QVariantMap{{name, value}}});
+}
+
+QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& method)
+{
+    QList<QVariantList> calls;
+    const QDBusMessage reply = call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method});
+    if (reply.arguments().isEmpty())
+        return calls;
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();  // a(tav)
+    list.beginArray();
+    while (!list.atEnd()) {
+        qulonglong time = 0;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> time >> arguments;
+        list.endStructure();
+        calls.append(arguments);
+    }
+    list.endArray();
+    return calls;
+}
+
+QStringList MockLogind::methodsCalledOn(const QString& path)
+{
+    QStringList names;
+    const QDBusMessage reply = call(path, kMockInterface, QStringLiteral("GetCalls"), {});
+    if (reply.arguments().isEmpty())
+        return names;
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();  // a(tsav)
+    list.beginArray();
+    while (!list.atEnd()) {
+        qulonglong time = 0;
+        QString name;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> time >> name >> arguments;
+        list.endStructure();
+        names.append(name);
+    }
+    list.endArray();
+    return names;
+}
+
+}  // namespace keldrin::test
