@@ -98,7 +98,8 @@ void BM_PeerOwnerLookup(benchmark::State& state, LinuxPeerSocketOwner::Source so
     state.counters["tcp_sockets"] = tcpSocketCount();
     Loopback::close(pair);
 }
-BENCHMARK_CAPTURE(BM_PeerOwnerLookup, sock_diag, LinuxPeerSocketOwner::Source::KernelQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PeerOwnerLookup, sock_diag, LinuxPeerSocketOwner::Source::KernelQuery)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerOwnerLookup, proc_files, LinuxPeerSocketOwner::Source::ProcFilesOnly)
     ->Unit(benchmark::kMicrosecond);
 

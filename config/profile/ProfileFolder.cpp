@@ -42,8 +42,7 @@ QString profileNameProblemText(ProfileNameProblem problem)
 
 ProfileFolder::ProfileFolder(const ProgramFolder& programFolder)
     : path_(programFolder.file(QStringLiteral("Profile"))), templatePath_(programFolder.file(QStringLiteral("sr.dll")))
-{
-}
+{}
 
 QStringList ProfileFolder::entries() const
 {

@@ -19,9 +19,9 @@ public:
 // profiles folder, so it may not name anything outside it).
 enum class ProfileNameProblem {
     None,
-    Empty,             // empty, or only blanks
-    Separator,         // holds "/" or "\"
-    LeadingDot,        // starts with "." (hidden file, "." or "..")
+    Empty,  // empty, or only blanks
+    Separator,  // holds "/" or "\"
+    LeadingDot,  // starts with "." (hidden file, "." or "..")
     ControlCharacter,  // holds a control character (line break, tab, NUL, ...)
 };
 

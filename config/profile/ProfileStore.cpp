@@ -132,8 +132,9 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
             Query userRead(connection_, profiledb::selectUser(user->names));
             userRead.open();
             const QStringList literals = userLiterals(*user);
-            Query write(connection_, userRead.isEmpty() ? profiledb::insertUser(literals)
-                                                        : profiledb::updateUser(literals.mid(1), user->names));
+            Query write(connection_,
+                        userRead.isEmpty() ? profiledb::insertUser(literals)
+                                           : profiledb::updateUser(literals.mid(1), user->names));
             write.execute();
         }
         connection_.commit();

@@ -15,8 +15,8 @@ namespace keldrin::config {
 // The profile-wide settings as the main window and the profile editor hold them.
 struct MainSettingsInput {
     bool passwordEditorOpen = false;  // the save comes from the profile editor's Apply
-    QString password;                 // the editor's "Password" field, as typed
-    QString hint;                     // the editor's "Hint to restore password" field
+    QString password;  // the editor's "Password" field, as typed
+    QString hint;  // the editor's "Hint to restore password" field
     bool enableStat = false;
     bool makeScreens = false;
     QTime screenPeriod{0, 0};

@@ -41,8 +41,7 @@ QString autostartEntryText(const QString& program)
 
 StartupRegistration::StartupRegistration(const ProgramFolder& programFolder, QString autostartFolder)
     : folder_(programFolder), autostartFolder_(std::move(autostartFolder))
-{
-}
+{}
 
 QString StartupRegistration::enforcerPath() const
 {

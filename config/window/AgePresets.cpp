@@ -1,6 +1,5 @@
 #include "config/window/AgePresets.h"
 
-
 namespace keldrin::config {
 
 namespace {
@@ -12,7 +11,7 @@ struct Preset {
     int weekHours;
     int weekMinutes;
     bool gamesAndPoliticsOff;  // B7 and B8 down
-    bool lockDrives;           // USB and CD locks
+    bool lockDrives;  // USB and CD locks
 };
 
 Preset presetOf(AgePosition position)

@@ -7,7 +7,13 @@
 namespace keldrin::config {
 
 // Positions of the age track bar, top to bottom.
-enum class AgePosition { Age15to17 = 0, Age12to14 = 1, Age9to11 = 2, Age5to8 = 3, Custom = 4 };
+enum class AgePosition {
+    Age15to17 = 0,
+    Age12to14 = 1,
+    Age9to11 = 2,
+    Age5to8 = 3,
+    Custom = 4
+};
 
 constexpr int kAgePositionCount = 5;
 

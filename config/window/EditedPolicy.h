@@ -25,7 +25,7 @@ struct EditedPolicy {
     bool ShowMes = true;  // radio "Show message and lock screen"
     QString MesEdit;
     bool OtherAct = false;  // radio "Other actions"
-    int OtherActList = 0;   // 0 Log off, 1 Restart, 2 Shutdown, 3 Hibernate, 4 Lock PC
+    int OtherActList = 0;  // 0 Log off, 1 Restart, 2 Shutdown, 3 Hibernate, 4 Lock PC
     bool InAday = false;
     QTime InADayH{0, 0};
     bool AtWeek = false;

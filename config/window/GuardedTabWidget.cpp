@@ -41,8 +41,8 @@ bool GuardedTabWidget::eventFilter(QObject* watched, QEvent* event)
 
 void GuardedTabWidget::keyPressEvent(QKeyEvent* event)
 {
-    const bool tabKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
-                        || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    const bool tabKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp
+        || event->key() == Qt::Key_PageDown;
     if (tabKey && (event->modifiers() & Qt::ControlModifier) && !allowed()) {
         event->accept();
         return;

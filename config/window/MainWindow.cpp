@@ -50,24 +50,41 @@ using P = EditedPolicy;
 // The controls of the policy, by component name, and the member of the edited
 // policy each one shows.
 const std::pair<const char*, bool P::*> kCheckBoxes[] = {
-    {"EnableTime", &P::EnableTime},       {"EnableBreak", &P::EnableBreak},   {"InAday", &P::InAday},
-    {"AtWeek", &P::AtWeek},               {"EnableWeekend", &P::EnableWeekend}, {"EnableFolders", &P::EnableFolders},
-    {"EnableDenyAll", &P::EnableDenyAll}, {"EnableProgs", &P::EnableProgs},   {"EnableInet", &P::EnableInet},
-    {"UseContent", &P::UseContent},       {"UseSites", &P::UseSites},         {"EnableTraf", &P::EnableTraf},
-    {"EnableTimeInet", &P::EnableTimeInet}, {"DisTaskman", &P::DisTaskman},   {"DisableMS", &P::DisableMS},
-    {"DisCP", &P::DisCP},                 {"DisTime", &P::DisTime},           {"DisReg", &P::DisReg},
-    {"DisRun", &P::DisRun},               {"LockUSB", &P::LockUSB},           {"LockCD", &P::LockCD},
-    {"LockDesktop", &P::LockDesktop},     {"LockScreen", &P::LockScreen},
+    {"EnableTime", &P::EnableTime},
+    {"EnableBreak", &P::EnableBreak},
+    {"InAday", &P::InAday},
+    {"AtWeek", &P::AtWeek},
+    {"EnableWeekend", &P::EnableWeekend},
+    {"EnableFolders", &P::EnableFolders},
+    {"EnableDenyAll", &P::EnableDenyAll},
+    {"EnableProgs", &P::EnableProgs},
+    {"EnableInet", &P::EnableInet},
+    {"UseContent", &P::UseContent},
+    {"UseSites", &P::UseSites},
+    {"EnableTraf", &P::EnableTraf},
+    {"EnableTimeInet", &P::EnableTimeInet},
+    {"DisTaskman", &P::DisTaskman},
+    {"DisableMS", &P::DisableMS},
+    {"DisCP", &P::DisCP},
+    {"DisTime", &P::DisTime},
+    {"DisReg", &P::DisReg},
+    {"DisRun", &P::DisRun},
+    {"LockUSB", &P::LockUSB},
+    {"LockCD", &P::LockCD},
+    {"LockDesktop", &P::LockDesktop},
+    {"LockScreen", &P::LockScreen},
 };
 const std::pair<const char*, QTime P::*> kTimes[] = {
     {"TimeBreak", &P::TimeBreak}, {"LongBreak", &P::LongBreak}, {"InADayH", &P::InADayH},
     {"TimeBonus", &P::TimeBonus}, {"TimeInetB", &P::TimeInetB}, {"TimeInetE", &P::TimeInetE},
 };
 const std::pair<const char*, int P::*> kSpinBoxes[] = {
-    {"WeekH", &P::WeekH}, {"WeekMin", &P::WeekMin}, {"trafVal", &P::trafVal},
+    {"WeekH", &P::WeekH},
+    {"WeekMin", &P::WeekMin},
+    {"trafVal", &P::trafVal},
 };
 const std::pair<const char*, QStringList P::*> kLists[] = {
-    {"FolderList", &P::FolderList},       {"FileList", &P::FileList},         {"ProgsList", &P::ProgsList},
+    {"FolderList", &P::FolderList},       {"FileList", &P::FileList},           {"ProgsList", &P::ProgsList},
     {"ProgsDenyList", &P::ProgsDenyList}, {"ProgsInetList", &P::ProgsInetList}, {"InetWhiteList", &P::InetWhiteList},
 };
 // Each "Enable" check box and the panel that holds the rest of its tab.
@@ -219,8 +236,9 @@ MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
     });
     connect(editor_, &ProfileEditor::createNewRequested, this, &MainWindow::createNewProfile);
     connect(editor_, &ProfileEditor::applyRequested, this, &MainWindow::applyProfileEditor);
-    connect(editor_, &ProfileEditor::deleteFailed, this,
-            [this](const QString& message) { env_.prompter.message(editor_, QMessageBox::Critical, kApplicationTitle, message); });
+    connect(editor_, &ProfileEditor::deleteFailed, this, [this](const QString& message) {
+        env_.prompter.message(editor_, QMessageBox::Critical, kApplicationTitle, message);
+    });
     connect(editor_, &ProfileEditor::helpRequested, this, [this] { notAvailableYet(QStringLiteral("Help")); });
     connect(login_, &LoginDialog::profilePicked, this, [this](const QString& entry) {
         editor_->selectEntry(entry);
@@ -256,7 +274,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->addAction(QStringLiteral("Save Changes"), QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] { saveChanges(); });
+    file->addAction(QStringLiteral("Save Changes"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
+                    [this] { saveChanges(); });
     file->addAction(QStringLiteral("Settings"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
                     [this] { notAvailableYet(QStringLiteral("The settings window")); });
     file->addSeparator();
@@ -294,7 +313,8 @@ void MainWindow::buildMenus()
     help->addAction(QStringLiteral("Program Home Page"), this,
                     [this] { notAvailableYet(QStringLiteral("The program's home page")); });
     help->addSeparator();
-    help->addAction(QStringLiteral("About Keldrin"), this, [this] { notAvailableYet(QStringLiteral("The about box")); });
+    help->addAction(QStringLiteral("About Keldrin"), this,
+                    [this] { notAvailableYet(QStringLiteral("The about box")); });
 }
 
 QWidget* MainWindow::buildMainTab()
@@ -303,7 +323,8 @@ QWidget* MainWindow::buildMainTab()
 
     basicSettings_ = named("basicSettings", new QGroupBox(QStringLiteral("Basic settings"), page));
     auto* basic = new QGridLayout(basicSettings_);
-    auto* caption = new QLabel(QStringLiteral("Select age of your child to configure program automaticly"), basicSettings_);
+    auto* caption =
+        new QLabel(QStringLiteral("Select age of your child to configure program automaticly"), basicSettings_);
     caption->setWordWrap(true);
     basic->addWidget(caption, 0, 0, 1, 3);
     sTrackBar1_ = named("sTrackBar1", new QSlider(Qt::Vertical, basicSettings_));
@@ -495,7 +516,8 @@ QWidget* MainWindow::buildInternetTab()
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->addWidget(checkBox("UseContent", QStringLiteral("Use content filter"), content));
     auto* edit = pushButton(QStringLiteral("Edit"), "sButton9", content);
-    connect(edit, &QPushButton::clicked, this, [this] { notAvailableYet(QStringLiteral("The content filter editor")); });
+    connect(edit, &QPushButton::clicked, this,
+            [this] { notAvailableYet(QStringLiteral("The content filter editor")); });
     contentLayout->addWidget(edit, 0, Qt::AlignLeft);
     contentLayout->addStretch();
 
@@ -555,11 +577,11 @@ QWidget* MainWindow::buildOtherTab()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("Note: Some settings start work only after restart PC"), page));
     const std::pair<const char*, const char*> boxes[] = {
-        {"DisTaskman", "Disable taskmanager"},    {"DisableMS", "Disable MSCONFIG"},
-        {"DisCP", "Don't open Control panel"},    {"DisTime", "Disable config TaskBar"},
-        {"DisReg", "Disable registry editor"},    {"DisRun", "Disable 'Run'"},
-        {"LockUSB", "Lock USB Flash drives"},     {"LockDesktop", "Lock desktop"},
-        {"LockScreen", "Lock screen settings"},   {"LockCD", "Lock CD(DVD)  Drive "},
+        {"DisTaskman", "Disable taskmanager"},  {"DisableMS", "Disable MSCONFIG"},
+        {"DisCP", "Don't open Control panel"},  {"DisTime", "Disable config TaskBar"},
+        {"DisReg", "Disable registry editor"},  {"DisRun", "Disable 'Run'"},
+        {"LockUSB", "Lock USB Flash drives"},   {"LockDesktop", "Lock desktop"},
+        {"LockScreen", "Lock screen settings"}, {"LockCD", "Lock CD(DVD)  Drive "},
     };
     for (const auto& [name, caption] : boxes)
         layout->addWidget(checkBox(name, QString::fromLatin1(caption), page));
@@ -878,9 +900,9 @@ void MainWindow::OpenProfile()
 {
     for (;;) {
         if (!store_.fileExists()) {
-            const auto answer = env_.prompter.message(this, QMessageBox::Information, QStringLiteral("Create profile now"),
-                                                      QStringLiteral("Profile does not exists, create it now."),
-                                                      QMessageBox::Yes | QMessageBox::No);
+            const auto answer = env_.prompter.message(
+                this, QMessageBox::Information, QStringLiteral("Create profile now"),
+                QStringLiteral("Profile does not exists, create it now."), QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::Yes)
                 showProfileEditorModal();
             return;

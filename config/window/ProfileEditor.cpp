@@ -129,9 +129,9 @@ int ProfileEditor::selectedIndex() const
 
 void ProfileEditor::selectEntry(const QString& text)
 {
-    ProfileList_->setCurrentIndex(static_cast<int>(entries().indexOf(QRegularExpression(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(text)),
-        QRegularExpression::CaseInsensitiveOption))));
+    ProfileList_->setCurrentIndex(static_cast<int>(
+        entries().indexOf(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(text)),
+                                             QRegularExpression::CaseInsensitiveOption))));
 }
 
 QString ProfileEditor::password() const

@@ -19,7 +19,7 @@ CellPaint ScheduleGridModel::paintOf(int day, int hour) const
     if (!coloursShown_)
         return CellPaint::Disabled;
     return grid_[static_cast<std::size_t>(hour)][static_cast<std::size_t>(day)] == 1 ? CellPaint::Forbidden
-                                                                                    : CellPaint::Allowed;
+                                                                                     : CellPaint::Allowed;
 }
 
 QVariant ScheduleGridModel::data(const QModelIndex& index, int role) const

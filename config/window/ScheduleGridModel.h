@@ -8,9 +8,9 @@ namespace keldrin::config {
 
 // How a schedule cell is painted.
 enum class CellPaint {
-    Allowed,    // blue (0, 0, 255): the cell's value is not 1
+    Allowed,  // blue (0, 0, 255): the cell's value is not 1
     Forbidden,  // red (255, 0, 0): the cell's value is 1
-    Disabled,   // grey (128, 128, 128): the "Work Time" check box is not ticked
+    Disabled,  // grey (128, 128, 128): the "Work Time" check box is not ticked
 };
 
 // The weekly schedule as a table: 7 rows (days, "Mon" .. "San", Monday to
@@ -22,7 +22,7 @@ class ScheduleGridModel final : public QAbstractTableModel {
 public:
     enum Role {
         CellValueRole = Qt::UserRole + 1,  // int: the cell's value
-        CellPaintRole,                     // int: a CellPaint
+        CellPaintRole,  // int: a CellPaint
     };
 
     explicit ScheduleGridModel(QObject* parent = nullptr);

@@ -97,8 +97,8 @@ public:
     {
         if (!hasWindowSource())
             return problem_.c_str();
-        text_ = "X display " + x_->displayName() + ", " +
-                (watcher_->followsClientList() ? "window manager's client list" : "mapped children of the root window");
+        text_ = "X display " + x_->displayName() + ", "
+            + (watcher_->followsClientList() ? "window manager's client list" : "mapped children of the root window");
         return text_.c_str();
     }
 

@@ -36,9 +36,9 @@ extern "C" {
 // One posted message.
 typedef struct ZrnHookMessage {
     unsigned long receiver;  // the window given to SetKeyHook
-    unsigned int message;    // ZRNHOOK_APPNOTIFY
-    unsigned long wParam;    // the X window id of the top-level window
-    long lParam;             // ZRNHOOK_WINDOW_CREATED or ZRNHOOK_WINDOW_DESTROYED
+    unsigned int message;  // ZRNHOOK_APPNOTIFY
+    unsigned long wParam;  // the X window id of the top-level window
+    long lParam;  // ZRNHOOK_WINDOW_CREATED or ZRNHOOK_WINDOW_DESTROYED
 } ZrnHookMessage;
 
 // Remembers `window` as the receiver of the library's messages and, unless it

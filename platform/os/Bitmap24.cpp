@@ -24,11 +24,11 @@ void put(uint8_t*& at, T value)
 }  // namespace
 
 Bitmap24::Bitmap24(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       stride_((static_cast<size_t>(width_) * 3 + 3) & ~size_t{3}),
       data_(stride_ * static_cast<size_t>(height_), 0)
-{
-}
+{}
 
 bool Bitmap24::save(const QString& path, QString& error) const
 {
@@ -42,9 +42,9 @@ bool Bitmap24::save(const QString& path, QString& error) const
     put<uint32_t>(at, kInfoHeaderSize);
     put<int32_t>(at, width_);
     put<int32_t>(at, height_);  // positive: bottom-up rows
-    put<uint16_t>(at, 1);       // planes
-    put<uint16_t>(at, 24);      // bits per pixel
-    put<uint32_t>(at, 0);       // BI_RGB
+    put<uint16_t>(at, 1);  // planes
+    put<uint16_t>(at, 24);  // bits per pixel
+    put<uint32_t>(at, 0);  // BI_RGB
     put<uint32_t>(at, static_cast<uint32_t>(data_.size()));
     put<int32_t>(at, kPixelsPerMetre);
     put<int32_t>(at, kPixelsPerMetre);
@@ -52,12 +52,11 @@ bool Bitmap24::save(const QString& path, QString& error) const
     put<uint32_t>(at, 0);  // important colours
 
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(reinterpret_cast<const char*>(header.data()), header.size()) ==
-                             static_cast<qint64>(header.size()) &&
-                         file.write(reinterpret_cast<const char*>(data_.data()), static_cast<qint64>(data_.size())) ==
-                             static_cast<qint64>(data_.size()) &&
-                         file.commit();
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.write(reinterpret_cast<const char*>(header.data()), header.size()) == static_cast<qint64>(header.size())
+        && file.write(reinterpret_cast<const char*>(data_.data()), static_cast<qint64>(data_.size()))
+            == static_cast<qint64>(data_.size())
+        && file.commit();
     if (!written)
         error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return written;

@@ -50,7 +50,8 @@ QByteArray environmentText(const DesktopProxyTarget& target)
     const QByteArray http = proxyUrl(target.host, target.httpPort);
     const QByteArray https = proxyUrl(target.host, target.httpsPort);
     const QByteArray none = target.noProxyFor.join(QLatin1Char(',')).toUtf8();
-    QByteArray text = QByteArrayLiteral("# The proxy of the internet filter, kept by kdnwatch while the filter is on.\n");
+    QByteArray text =
+        QByteArrayLiteral("# The proxy of the internet filter, kept by kdnwatch while the filter is on.\n");
     for (const char* prefix : {"http_proxy=", "HTTP_PROXY="})
         text += prefix + http + '\n';
     for (const char* prefix : {"https_proxy=", "HTTPS_PROXY="})
@@ -180,7 +181,12 @@ constexpr qint64 kLargestSettingsFile = 1 << 20;
 // put anything there: a pipe must not hold the reader, a huge file must not
 // fill its memory, and what cannot be read as a settings file is replaced.
 struct SettingsFile {
-    enum class Kind { Missing, Text, Replaceable, Folder };
+    enum class Kind {
+        Missing,
+        Text,
+        Replaceable,
+        Folder
+    };
     Kind kind = Kind::Missing;
     QByteArray text;  // for Text
 };
@@ -316,7 +322,8 @@ private:
         }
         for (const char* key : keys) {
             if (!g_settings_schema_has_key(schema, key)) {
-                error_ = QStringLiteral("GSettings: the schema %1 has no key %2").arg(QLatin1String(id), QLatin1String(key));
+                error_ =
+                    QStringLiteral("GSettings: the schema %1 has no key %2").arg(QLatin1String(id), QLatin1String(key));
                 g_settings_schema_unref(schema);
                 return nullptr;
             }
@@ -332,7 +339,8 @@ private:
         if (!ok) {
             gchar* schema = nullptr;
             g_object_get(settings, "schema-id", &schema, nullptr);
-            errors.append(QStringLiteral("GSettings: %1 %2 is not writable").arg(QString::fromUtf8(schema), QLatin1String(key)));
+            errors.append(
+                QStringLiteral("GSettings: %1 %2 is not writable").arg(QString::fromUtf8(schema), QLatin1String(key)));
             g_free(schema);
         }
         return ok;
@@ -349,13 +357,13 @@ private:
     static bool keepInt(GSettings* settings, const char* key, int wanted, QStringList& errors)
     {
         return g_settings_get_int(settings, key) != wanted
-               && written(g_settings_set_int(settings, key, wanted), settings, key, errors);
+            && written(g_settings_set_int(settings, key, wanted), settings, key, errors);
     }
 
     static bool keepBool(GSettings* settings, const char* key, bool wanted, QStringList& errors)
     {
         return static_cast<bool>(g_settings_get_boolean(settings, key)) != wanted
-               && written(g_settings_set_boolean(settings, key, wanted), settings, key, errors);
+            && written(g_settings_set_boolean(settings, key, wanted), settings, key, errors);
     }
 
     static bool keepStrings(GSettings* settings, const char* key, const QStringList& wanted, QStringList& errors)
@@ -420,10 +428,12 @@ DesktopProxyResult LinuxDesktopProxy::apply(const DesktopProxyTarget& target)
     DesktopProxyResult result;
     applyToGSettings(target, result);
     if (places_.kdeSession)
-        keepFile(kdeSettingsFile(), [&](const QByteArray& current) { return withKdeProxySettings(current, target); },
-                 result);
+        keepFile(
+            kdeSettingsFile(), [&](const QByteArray& current) { return withKdeProxySettings(current, target); },
+            result);
     const QByteArray environment = environmentText(target);
-    keepFile(environmentFile(), [&](const QByteArray&) { return environment; }, result);
+    keepFile(
+        environmentFile(), [&](const QByteArray&) { return environment; }, result);
     return result;
 }
 

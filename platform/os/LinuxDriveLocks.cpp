@@ -30,8 +30,7 @@ bool isCdDrive(const QString& disk)
 
 LinuxDriveLocks::LinuxDriveLocks(QString sysRoot, QString devRoot)
     : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot))
-{
-}
+{}
 
 LinuxDriveLocks::~LinuxDriveLocks()
 {

@@ -42,7 +42,8 @@ QByteArray procText(const TcpEndpoint& end, bool asIpv6)
     }
     std::array<quint8, 16> bytes = end.address;
     if (end.family == TcpEndpoint::Family::IPv4)  // the IPv4-mapped form an IPv6 socket shows
-        bytes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, end.address[0], end.address[1], end.address[2], end.address[3]};
+        bytes = {
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, end.address[0], end.address[1], end.address[2], end.address[3]};
     std::memcpy(words, bytes.data(), sizeof words);
     std::snprintf(text, sizeof text, "%08X%08X%08X%08X:%04X", words[0], words[1], words[2], words[3], end.port);
     return QByteArray(text);

@@ -16,7 +16,10 @@ namespace keldrin {
 // /proc files are read whole, which grows with the number of TCP sockets.
 class LinuxPeerSocketOwner final : public PeerSocketOwner {
 public:
-    enum class Source { KernelQuery, ProcFilesOnly };
+    enum class Source {
+        KernelQuery,
+        ProcFilesOnly
+    };
 
     explicit LinuxPeerSocketOwner(Source source = Source::KernelQuery);
     ~LinuxPeerSocketOwner() override;
@@ -30,7 +33,11 @@ public:
     static std::optional<uid_t> ownerInProcTable(const QByteArray& table, const TcpConnectionEnds& ends);
 
 private:
-    enum class KernelAnswer { Found, NotFound, CannotTell };
+    enum class KernelAnswer {
+        Found,
+        NotFound,
+        CannotTell
+    };
 
     KernelAnswer askKernel(const TcpConnectionEnds& ends, uid_t& uid);
     static std::optional<uid_t> readProcFiles(const TcpConnectionEnds& ends);

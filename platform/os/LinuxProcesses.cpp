@@ -140,7 +140,8 @@ void LinuxProcesses::report(EndCallback done, CloseOutcome outcome)
 {
     if (!done)
         return;
-    QMetaObject::invokeMethod(&context_, [done = std::move(done), outcome] { done(outcome); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [done = std::move(done), outcome] { done(outcome); }, Qt::QueuedConnection);
 }
 
 void LinuxProcesses::timeUp(ProcessId pid)

@@ -46,19 +46,20 @@ std::optional<PixelFormat> pixelFormatOf(const x11::XcbConnection& x, QString& e
              xcb_visualtype_next(&visual)) {
             if (visual.data->visual_id != screen->root_visual)
                 continue;
-            if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                visual.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR) {
+            if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                || visual.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR) {
                 format.masks[0] = visual.data->red_mask;
                 format.masks[1] = visual.data->green_mask;
                 format.masks[2] = visual.data->blue_mask;
             }
         }
     }
-    const bool supported = (format.bitsPerPixel == 8 || format.bitsPerPixel == 16 || format.bitsPerPixel == 24 ||
-                            format.bitsPerPixel == 32) &&
-                           format.scanlinePad % 8 == 0 && format.masks[0] && format.masks[1] && format.masks[2];
+    const bool supported = (format.bitsPerPixel == 8 || format.bitsPerPixel == 16 || format.bitsPerPixel == 24
+                            || format.bitsPerPixel == 32)
+        && format.scanlinePad % 8 == 0 && format.masks[0] && format.masks[1] && format.masks[2];
     if (!supported) {
-        error = QStringLiteral("cannot capture the screen: depth %1 is not a true-colour format").arg(screen->root_depth);
+        error =
+            QStringLiteral("cannot capture the screen: depth %1 is not a true-colour format").arg(screen->root_depth);
         return std::nullopt;
     }
     return format;
@@ -148,7 +149,8 @@ QRect LinuxScreenCapture::primaryScreenArea() const
         c, xcb_randr_get_screen_resources_current(c, x_->root()), nullptr));
     if (resources) {
         const xcb_randr_output_t* all = xcb_randr_get_screen_resources_current_outputs(resources.get());
-        outputs.insert(outputs.end(), all, all + xcb_randr_get_screen_resources_current_outputs_length(resources.get()));
+        outputs.insert(outputs.end(), all,
+                       all + xcb_randr_get_screen_resources_current_outputs_length(resources.get()));
     }
     for (xcb_randr_output_t output : outputs) {
         if (const std::optional<QRect> area = crtcArea(*x_, output)) {
@@ -171,19 +173,18 @@ std::optional<Bitmap24> LinuxScreenCapture::capture(const QRect& area, QString& 
         return std::nullopt;
     x_->discardEvents();
     Bitmap24 bitmap(area.width(), area.height());
-    const size_t stride =
-        (static_cast<size_t>(area.width()) * format->bitsPerPixel + format->scanlinePad - 1) / format->scanlinePad *
-        (format->scanlinePad / 8);
+    const size_t stride = (static_cast<size_t>(area.width()) * format->bitsPerPixel + format->scanlinePad - 1)
+        / format->scanlinePad * (format->scanlinePad / 8);
     const int bandRows = static_cast<int>(std::max<size_t>(1, kBandBytes / std::max<size_t>(stride, 1)));
     xcb_connection_t* c = x_->get();
     for (int top = 0; top < area.height(); top += bandRows) {
         const int rows = std::min(bandRows, area.height() - top);
-        XcbPointer<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_->root(), static_cast<int16_t>(area.x()),
-                          static_cast<int16_t>(area.y() + top), static_cast<uint16_t>(area.width()),
-                          static_cast<uint16_t>(rows), ~0u),
-            nullptr));
+        XcbPointer<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_->root(), static_cast<int16_t>(area.x()),
+                                              static_cast<int16_t>(area.y() + top), static_cast<uint16_t>(area.width()),
+                                              static_cast<uint16_t>(rows), ~0u),
+                                nullptr));
         if (!image || static_cast<size_t>(xcb_get_image_data_length(image.get())) < stride * rows) {
             error = QStringLiteral("cannot capture the screen: the X server sent no picture of %1x%2+%3+%4")
                         .arg(area.width())

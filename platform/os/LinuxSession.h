@@ -79,8 +79,16 @@ private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
-    enum class Lookup { Failed, Running, Found };
-    enum PendingRequest { kNoRequest = 0, kLockRequest = 1, kTerminateRequest = 2 };
+    enum class Lookup {
+        Failed,
+        Running,
+        Found
+    };
+    enum PendingRequest {
+        kNoRequest = 0,
+        kLockRequest = 1,
+        kTerminateRequest = 2
+    };
 
     void lookUpSession();
     void lookUpDisplaySession(const QString& whyNotOwn);

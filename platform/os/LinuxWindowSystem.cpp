@@ -49,8 +49,8 @@ ProcessId pidFromClientIds(const xcb_res_query_client_ids_reply_t* reply)
         return 0;
     for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
          xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1)
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+            && xcb_res_client_id_value_value_length(it.data) >= 1)
             return *xcb_res_client_id_value_value(it.data);
     }
     return 0;
@@ -120,8 +120,8 @@ std::vector<ProcessId> LinuxWindowSystem::processesOf(const std::vector<uint32_t
             pid = pidFromClientIds(ids.get());
         } else {
             XcbPointer<xcb_get_property_reply_t> claim(xcb_get_property_reply(c, claims[i], nullptr));
-            if (claim && claim->type == XCB_ATOM_CARDINAL && claim->format == 32 &&
-                xcb_get_property_value_length(claim.get()) >= 4)
+            if (claim && claim->type == XCB_ATOM_CARDINAL && claim->format == 32
+                && xcb_get_property_value_length(claim.get()) >= 4)
                 pid = *static_cast<const uint32_t*>(xcb_get_property_value(claim.get()));
         }
         pids.push_back(attributes ? pid : 0);
@@ -157,8 +157,8 @@ bool LinuxWindowSystem::isDesktopProcess(ProcessId pid) const
     const std::vector<std::vector<uint32_t>> types =
         x11::readList32(*x_, windows, x_->atom(Atom::NetWmWindowType), XCB_ATOM_ATOM);
     for (size_t i = 0; i < windows.size(); ++i) {
-        if (contains(types[i], x_->atom(Atom::NetWmWindowTypeDesktop)) ||
-            contains(types[i], x_->atom(Atom::NetWmWindowTypeDock)))
+        if (contains(types[i], x_->atom(Atom::NetWmWindowTypeDesktop))
+            || contains(types[i], x_->atom(Atom::NetWmWindowTypeDock)))
             owners.push_back(windows[i]);
     }
     const std::vector<ProcessId> pids = processesOf(owners);
@@ -215,7 +215,8 @@ void LinuxWindowSystem::report(CloseCallback done, CloseOutcome outcome)
 {
     if (!done)
         return;
-    QMetaObject::invokeMethod(&context_, [done = std::move(done), outcome] { done(outcome); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [done = std::move(done), outcome] { done(outcome); }, Qt::QueuedConnection);
 }
 
 quintptr LinuxWindowSystem::findWindowByClass(const QString& className) const
@@ -235,8 +236,8 @@ quintptr LinuxWindowSystem::findWindowByClass(const QString& className) const
         return names;
     };
     // The window found last time is most likely the one again: one round trip.
-    if (lastFound_ != 0 &&
-        classesOf({static_cast<uint32_t>(lastFound_)}).front().compare(className, Qt::CaseInsensitive) == 0)
+    if (lastFound_ != 0
+        && classesOf({static_cast<uint32_t>(lastFound_)}).front().compare(className, Qt::CaseInsensitive) == 0)
         return lastFound_;
     std::vector<uint32_t> windows = x11::rootChildren(*x_);
     addMissing(windows, x11::clientList(*x_));

@@ -51,7 +51,7 @@ private:
     Processes& processes_;
     bool xres_ = false;
     mutable quintptr lastFound_ = 0;  // findWindowByClass asks this window first
-    QObject context_;                 // receiver of queued reports
+    QObject context_;  // receiver of queued reports
 };
 
 }  // namespace keldrin

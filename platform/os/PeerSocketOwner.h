@@ -15,11 +15,14 @@ namespace keldrin {
 // IPv4-mapped IPv6 address (::ffff:a.b.c.d) is kept as the IPv4 address, so both
 // spellings of one end compare equal.
 struct TcpEndpoint {
-    enum class Family { IPv4, IPv6 };
+    enum class Family {
+        IPv4,
+        IPv6
+    };
 
     Family family = Family::IPv4;
     std::array<quint8, 16> address{};  // network byte order; IPv4 uses the first 4 bytes
-    quint16 port = 0;                  // host byte order
+    quint16 port = 0;  // host byte order
 
     // `address` in host byte order, as QHostAddress::toIPv4Address() gives it.
     static TcpEndpoint ipv4(quint32 address, quint16 port);

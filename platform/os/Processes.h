@@ -10,13 +10,13 @@ using ProcessId = qint64;
 
 // How an attempt to close a program ended. Reported once per attempt.
 enum class CloseOutcome {
-    NoProcess,     // no process to close: the window or the process was already gone
-    OwnProcess,    // the enforcer itself: left alone
+    NoProcess,  // no process to close: the window or the process was already gone
+    OwnProcess,  // the enforcer itself: left alone
     OtherAccount,  // a process of another account (or running with other rights): left alone
-    Desktop,       // the desktop itself (see WindowSystem::isDesktopProcess): left alone
-    Ended,         // the process ended within the time it was given
-    Killed,        // still running when the time was up: SIGKILL sent
-    KillFailed,    // still running when the time was up, and the system refused SIGKILL
+    Desktop,  // the desktop itself (see WindowSystem::isDesktopProcess): left alone
+    Ended,  // the process ended within the time it was given
+    Killed,  // still running when the time was up: SIGKILL sent
+    KillFailed,  // still running when the time was up, and the system refused SIGKILL
 };
 
 // The processes of the machine, as far as the enforcer may look at and end them.

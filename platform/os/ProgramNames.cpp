@@ -9,12 +9,9 @@ namespace {
 // The tools of the desktops; a name longer than 15 characters is also listed
 // cut to 15, as the kernel keeps it for a process whose path cannot be read.
 constexpr std::array<const char*, 10> kConfigurationTools = {
-    "msconfig.exe",
-    "gnome-session-properties", "gnome-session-p",
-    "mate-session-properties", "mate-session-pr",
-    "xfce4-session-settings", "xfce4-session-s",
-    "lxqt-config-session", "lxqt-config-ses",
-    "lxsession-edit",
+    "msconfig.exe",    "gnome-session-properties", "gnome-session-p", "mate-session-properties",
+    "mate-session-pr", "xfce4-session-settings",   "xfce4-session-s", "lxqt-config-session",
+    "lxqt-config-ses", "lxsession-edit",
 };
 
 }  // namespace

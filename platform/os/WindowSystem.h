@@ -9,7 +9,7 @@ namespace keldrin {
 // What the enforcer knows of the program behind a window.
 struct WindowProgram {
     ProcessId pid = 0;  // 0: unknown (the window is gone, or the server cannot tell)
-    QString path;       // image path of the process (Processes::imagePath); empty when pid is 0
+    QString path;  // image path of the process (Processes::imagePath); empty when pid is 0
 };
 
 // The windows of the user's display and the programs behind them. A window is

@@ -78,8 +78,8 @@ void TopLevelWatcher::handle(const xcb_generic_event_t* event, std::vector<TopLe
         if (e->parent != root) {
             remove(e->window, changes);
         } else if (!e->override_redirect) {
-            XcbPointer<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-                x_.get(), xcb_get_window_attributes(x_.get(), e->window), nullptr));
+            XcbPointer<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(x_.get(), xcb_get_window_attributes(x_.get(), e->window), nullptr));
             if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED)
                 add(e->window, changes);
         }

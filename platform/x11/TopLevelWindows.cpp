@@ -50,7 +50,8 @@ xcb_window_t windowManagerCheckWindow(const XcbConnection& x)
     if (fromRoot.empty() || fromRoot.front() == XCB_WINDOW_NONE)
         return XCB_WINDOW_NONE;
     const std::vector<uint32_t> fromChild = readList32(x, fromRoot.front(), check, XCB_ATOM_WINDOW);
-    return !fromChild.empty() && fromChild.front() == fromRoot.front() ? fromRoot.front() : xcb_window_t{XCB_WINDOW_NONE};
+    return !fromChild.empty() && fromChild.front() == fromRoot.front() ? fromRoot.front()
+                                                                       : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 std::vector<xcb_window_t> clientList(const XcbConnection& x)

@@ -66,8 +66,7 @@ std::unique_ptr<XcbConnection> XcbConnection::open(const char* displayName, std:
 
 XcbConnection::XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen, std::string displayName)
     : connection_(connection), screen_(screen), displayName_(std::move(displayName))
-{
-}
+{}
 
 XcbConnection::~XcbConnection()
 {

@@ -86,14 +86,16 @@ TEST_P(AgePresetTest, LeavesTheRestAlone)
     EXPECT_EQ(p.Content[kAddContentButton], before.Content[kAddContentButton]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presets, AgePresetTest,
-    ::testing::Values(
-        PresetCase{"Age15to17", AgePosition::Age15to17, QTime(1, 0), QTime(0, 20), QTime(3, 0), 20, 0, false, false, "20:00"},
-        PresetCase{"Age12to14", AgePosition::Age12to14, QTime(0, 30), QTime(0, 40), QTime(2, 0), 10, 0, true, true, "10:00"},
-        PresetCase{"Age9to11", AgePosition::Age9to11, QTime(0, 10), QTime(0, 40), QTime(0, 45), 1, 20, true, true, "01:20"},
-        PresetCase{"Age5to8", AgePosition::Age5to8, QTime(0, 10), QTime(1, 0), QTime(0, 30), 1, 0, true, true, "01:00"}),
-    [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presets, AgePresetTest,
+                         ::testing::Values(PresetCase{"Age15to17", AgePosition::Age15to17, QTime(1, 0), QTime(0, 20),
+                                                      QTime(3, 0), 20, 0, false, false, "20:00"},
+                                           PresetCase{"Age12to14", AgePosition::Age12to14, QTime(0, 30), QTime(0, 40),
+                                                      QTime(2, 0), 10, 0, true, true, "10:00"},
+                                           PresetCase{"Age9to11", AgePosition::Age9to11, QTime(0, 10), QTime(0, 40),
+                                                      QTime(0, 45), 1, 20, true, true, "01:20"},
+                                           PresetCase{"Age5to8", AgePosition::Age5to8, QTime(0, 10), QTime(1, 0),
+                                                      QTime(0, 30), 1, 0, true, true, "01:00"}),
+                         [](const ::testing::TestParamInfo<PresetCase>& info) { return std::string(info.param.name); });
 
 TEST(AgePresets, OlderThenYoungerPutsGamesAndPoliticsDownAndLocksTheDrives)
 {

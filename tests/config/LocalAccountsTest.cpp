@@ -24,19 +24,18 @@ protected:
     QTemporaryDir dir;
 };
 
-const QByteArray kPasswd =
-    "root:x:0:0:root:/root:/bin/bash\n"
-    "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
-    "zoe:x:1001:1001:Zoe:/home/zoe:/bin/bash\n"
-    "anna:x:1000:1000:Anna:/home/anna:/usr/bin/zsh\n"
-    "svc:x:1002:1002::/srv:/usr/sbin/nologin\n"
-    "locked:x:1003:1003::/home/locked:/bin/false\n"
-    "plain:x:1004:1004::/home/plain:\n"
-    "broken line without fields\n"
-    "bad:x:abc:1:::/bin/sh\n"
-    "edge:x:60000:60000::/home/edge:/bin/sh\n"
-    "above:x:60001:60001::/home/above:/bin/sh\n"
-    "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n";
+const QByteArray kPasswd = "root:x:0:0:root:/root:/bin/bash\n"
+                           "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+                           "zoe:x:1001:1001:Zoe:/home/zoe:/bin/bash\n"
+                           "anna:x:1000:1000:Anna:/home/anna:/usr/bin/zsh\n"
+                           "svc:x:1002:1002::/srv:/usr/sbin/nologin\n"
+                           "locked:x:1003:1003::/home/locked:/bin/false\n"
+                           "plain:x:1004:1004::/home/plain:\n"
+                           "broken line without fields\n"
+                           "bad:x:abc:1:::/bin/sh\n"
+                           "edge:x:60000:60000::/home/edge:/bin/sh\n"
+                           "above:x:60001:60001::/home/above:/bin/sh\n"
+                           "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n";
 
 TEST_F(LocalAccountsTest, HumanAccountsInFileOrderWithTheDefaultRange)
 {

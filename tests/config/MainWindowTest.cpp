@@ -77,11 +77,13 @@ protected:
 
 TEST_F(MainWindowTest, StartUpRegistersTheEnforcerAndOpensTheStoredProfileBehindItsPassword)
 {
-    program.runSql(profile, QStringLiteral("INSERT INTO main ([password], hintpass, enablestat, makescreen, screentime, "
-                                           "screenpath) VALUES ('%1', 'our dog', -1, 0, '0:20', '/var/shots')")
-                                .arg(hashProfilePassword(QStringLiteral("secret"))));
+    program.runSql(profile,
+                   QStringLiteral("INSERT INTO main ([password], hintpass, enablestat, makescreen, screentime, "
+                                  "screenpath) VALUES ('%1', 'our dog', -1, 0, '0:20', '/var/shots')")
+                       .arg(hashProfilePassword(QStringLiteral("secret"))));
     makeWindow();
-    EXPECT_TRUE(registry.readString(RegistryRoot::LocalMachine, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+    EXPECT_TRUE(registry.readString(RegistryRoot::LocalMachine,
+                                    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
                                     QStringLiteral("KDNOE")));
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath(QStringLiteral("autostart/kdnwatch.desktop"))));
     EXPECT_TRUE(QFileInfo(QDir(home.path()).filePath(QStringLiteral("config/ZRNUtils"))).isDir());
@@ -149,8 +151,7 @@ protected:
                             "a9:x:1009:1009::/h:/bin/bash\na10:x:1010:1010::/h:/bin/bash\n"
                             "a11:x:1011:1011::/h:/bin/bash\na12:x:1012:1012::/h:/bin/bash\n"
                             "Anna:x:1013:1013::/h:/bin/bash\n")
-    {
-    }
+    {}
 };
 
 TEST_F(AccountBarTest, TwelveButtonsStandSideBySideInFileOrderAndTheBarScrolls)
@@ -364,15 +365,29 @@ TEST_F(MainWindowTest, EveryColumnSetThroughTheWindowReachesTheEnforcer)
     const EditedPolicy wanted = test::busyPolicy();
 
     const std::pair<const char*, bool> checks[] = {
-        {"EnableTime", wanted.EnableTime},     {"EnableBreak", wanted.EnableBreak},   {"InAday", wanted.InAday},
-        {"AtWeek", wanted.AtWeek},             {"EnableWeekend", wanted.EnableWeekend},
-        {"EnableFolders", wanted.EnableFolders}, {"EnableDenyAll", wanted.EnableDenyAll},
-        {"EnableProgs", wanted.EnableProgs},   {"EnableInet", wanted.EnableInet},     {"UseContent", wanted.UseContent},
-        {"UseSites", wanted.UseSites},         {"EnableTraf", wanted.EnableTraf},
-        {"EnableTimeInet", wanted.EnableTimeInet}, {"DisTaskman", wanted.DisTaskman}, {"DisableMS", wanted.DisableMS},
-        {"DisCP", wanted.DisCP},               {"DisTime", wanted.DisTime},           {"DisReg", wanted.DisReg},
-        {"DisRun", wanted.DisRun},             {"LockUSB", wanted.LockUSB},           {"LockCD", wanted.LockCD},
-        {"LockDesktop", wanted.LockDesktop},   {"LockScreen", wanted.LockScreen},
+        {"EnableTime", wanted.EnableTime},
+        {"EnableBreak", wanted.EnableBreak},
+        {"InAday", wanted.InAday},
+        {"AtWeek", wanted.AtWeek},
+        {"EnableWeekend", wanted.EnableWeekend},
+        {"EnableFolders", wanted.EnableFolders},
+        {"EnableDenyAll", wanted.EnableDenyAll},
+        {"EnableProgs", wanted.EnableProgs},
+        {"EnableInet", wanted.EnableInet},
+        {"UseContent", wanted.UseContent},
+        {"UseSites", wanted.UseSites},
+        {"EnableTraf", wanted.EnableTraf},
+        {"EnableTimeInet", wanted.EnableTimeInet},
+        {"DisTaskman", wanted.DisTaskman},
+        {"DisableMS", wanted.DisableMS},
+        {"DisCP", wanted.DisCP},
+        {"DisTime", wanted.DisTime},
+        {"DisReg", wanted.DisReg},
+        {"DisRun", wanted.DisRun},
+        {"LockUSB", wanted.LockUSB},
+        {"LockCD", wanted.LockCD},
+        {"LockDesktop", wanted.LockDesktop},
+        {"LockScreen", wanted.LockScreen},
     };
     for (const auto& [name, value] : checks)
         control<QCheckBox>(name)->setChecked(value);

@@ -105,7 +105,8 @@ TEST_F(ProfileStoreTest, EmptyMainIsInsertedWithTheEditorsFieldsAsTheyStand)
 
 TEST_F(ProfileStoreTest, MainIsUpdatedWithThePasswordOnlyFromTheOpenEditor)
 {
-    program.runSql(store.path(), QStringLiteral("INSERT INTO main ([password], hintpass) VALUES ('legacy', 'old hint')"));
+    program.runSql(store.path(),
+                   QStringLiteral("INSERT INTO main ([password], hintpass) VALUES ('legacy', 'old hint')"));
 
     store.save(mainInput(false, QStringLiteral("ignored"), QStringLiteral("ignored")), std::nullopt);
     ProfileSettings settings = store.readSettings();
@@ -124,8 +125,9 @@ TEST_F(ProfileStoreTest, MainIsUpdatedWithThePasswordOnlyFromTheOpenEditor)
 
 TEST_F(ProfileStoreTest, AFailingRowWriteLeavesMainUnchanged)
 {
-    program.runSql(store.path(), QStringLiteral("INSERT INTO main ([password], enablestat) VALUES ('pw', 0);"
-                                                "DROP TABLE Users;"));
+    program.runSql(store.path(),
+                   QStringLiteral("INSERT INTO main ([password], enablestat) VALUES ('pw', 0);"
+                                  "DROP TABLE Users;"));
 
     EXPECT_THROW(store.save(mainInput(), toRow(EditedPolicy{}, QStringLiteral("anna"))), DatabaseError);
     EXPECT_FALSE(store.readSettings().enablestat);
@@ -161,7 +163,7 @@ TEST(ProfileStoreFormats, ScreenPeriodReadsAnyTimeTextTheEnforcerReads)
         QTime period;
     } cases[] = {
         {"01:30:00", QTime(1, 30)}, {"1:30", QTime(1, 30)}, {"00:05", QTime(0, 5)},
-        {"", QTime(0, 0)},         {"1.30", QTime(0, 0)},  {"25:00", QTime(0, 0)},
+        {"", QTime(0, 0)},          {"1.30", QTime(0, 0)},  {"25:00", QTime(0, 0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(screenPeriodFromText(QString::fromLatin1(c.text)), c.period) << c.text;

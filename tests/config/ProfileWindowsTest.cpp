@@ -23,7 +23,7 @@ protected:
     // An editor session: `act` runs inside the modal editor, then the editor
     // closes with the button `close`.
     static test::ScriptedPrompter::DialogHandler inEditor(std::function<void(ProfileEditor&)> act,
-                                                           const QString& close = QStringLiteral("OK"))
+                                                          const QString& close = QStringLiteral("OK"))
     {
         return [act = std::move(act), close](QDialog& dialog) {
             act(static_cast<ProfileEditor&>(dialog));
@@ -201,16 +201,16 @@ TEST_F(ProfileWindowsTest, ApplySavesTheHashedPasswordWhichThenOpensTheProfile)
 
 TEST_F(ProfileWindowsTest, ClosingTheEditorWithOkDoesNotChangeThePassword)
 {
-    program.runSql(profile, QStringLiteral("INSERT INTO main ([password]) VALUES ('%1')")
-                                .arg(hashProfilePassword(QStringLiteral("old"))));
+    program.runSql(
+        profile,
+        QStringLiteral("INSERT INTO main ([password]) VALUES ('%1')").arg(hashProfilePassword(QStringLiteral("old"))));
     makeWindow();
     prompter.dialogs.push_back(logIn(QStringLiteral("old")));
     window->startUp();
     clickAccount(QStringLiteral("anna"));
     const QString before = storedPassword();
-    prompter.dialogs.push_back(inEditor([](ProfileEditor& editor) {
-        typePasswords(editor, QStringLiteral("new"), QStringLiteral("new"));
-    }));
+    prompter.dialogs.push_back(
+        inEditor([](ProfileEditor& editor) { typePasswords(editor, QStringLiteral("new"), QStringLiteral("new")); }));
 
     window->showProfileParameters();
 

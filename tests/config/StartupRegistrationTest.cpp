@@ -49,7 +49,8 @@ TEST(StartupRegistration, TheExecLineQuotesThePathAsDesktopEntriesRequire)
     for (const auto& c : cases) {
         const QString text = autostartEntryText(QString::fromLatin1(c.path));
         EXPECT_TRUE(text.contains(QLatin1Char('\n') + QString::fromLatin1(c.exec) + QLatin1Char('\n')))
-            << c.path << "\n" << text.toStdString();
+            << c.path << "\n"
+            << text.toStdString();
     }
 }
 

@@ -25,15 +25,16 @@ public:
     ProxySettings()
     {
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        for (const char* id : {"org.gnome.system.proxy", "org.gnome.system.proxy.http", "org.gnome.system.proxy.https"}) {
+        for (const char* id :
+             {"org.gnome.system.proxy", "org.gnome.system.proxy.http", "org.gnome.system.proxy.https"}) {
             GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
             if (!schema)
                 return;
             GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
             g_settings_schema_unref(schema);
-            g_signal_connect(settings, "changed", G_CALLBACK(+[](GSettings*, gchar*, gpointer writes) {
-                                 ++*static_cast<int*>(writes);
-                             }), &writes_);
+            g_signal_connect(settings, "changed",
+                             G_CALLBACK(+[](GSettings*, gchar*, gpointer writes) { ++*static_cast<int*>(writes); }),
+                             &writes_);
             settings_.push_back(settings);
         }
     }
@@ -97,8 +98,7 @@ public:
 private:
     static void settle()
     {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        while (g_main_context_iteration(nullptr, FALSE)) {}
     }
 
     std::vector<GSettings*> settings_;
@@ -150,7 +150,7 @@ protected:
     QString state() const
     {
         return settings_->text() + QStringLiteral("\n") + QString::fromStdString(readFile(proxy_.kdeSettingsFile()))
-               + QStringLiteral("\n") + QString::fromStdString(readFile(proxy_.environmentFile()));
+            + QStringLiteral("\n") + QString::fromStdString(readFile(proxy_.environmentFile()));
     }
 
     QTemporaryDir config_;
@@ -165,13 +165,15 @@ TEST_F(LinuxDesktopProxyTest, WritesEveryPlaceOnceAndLeavesThemAloneWhileEqual)
     EXPECT_TRUE(first.ok()) << first.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(first.changed, (QStringList{kGSettingsPlace, proxy_.kdeSettingsFile(), proxy_.environmentFile()}));
     EXPECT_EQ(settings_->text(),
-              QStringLiteral("mode=manual http=127.0.0.1:8080 https=127.0.0.1:8082 ignore=localhost,127.0.0.0/8,::1 same=false"));
-    EXPECT_EQ(readFile(proxy_.kdeSettingsFile()), "[Proxy Settings]\n"
-                                                  "ProxyType=1\n"
-                                                  "httpProxy=http://127.0.0.1 8080\n"
-                                                  "httpsProxy=http://127.0.0.1 8082\n"
-                                                  "NoProxyFor=localhost,127.0.0.0/8,::1\n"
-                                                  "ReversedException=false\n");
+              QStringLiteral(
+                  "mode=manual http=127.0.0.1:8080 https=127.0.0.1:8082 ignore=localhost,127.0.0.0/8,::1 same=false"));
+    EXPECT_EQ(readFile(proxy_.kdeSettingsFile()),
+              "[Proxy Settings]\n"
+              "ProxyType=1\n"
+              "httpProxy=http://127.0.0.1 8080\n"
+              "httpsProxy=http://127.0.0.1 8082\n"
+              "NoProxyFor=localhost,127.0.0.0/8,::1\n"
+              "ReversedException=false\n");
     EXPECT_EQ(readFile(proxy_.environmentFile()),
               "# The proxy of the internet filter, kept by kdnwatch while the filter is on.\n"
               "http_proxy=http://127.0.0.1:8080/\nHTTP_PROXY=http://127.0.0.1:8080/\n"
@@ -245,41 +247,43 @@ TEST_F(LinuxDesktopProxyTest, KdeSettingsKeepEverythingThatIsNotOurs)
 {
     // The account's own file: other groups and keys, comments, our keys with
     // flags, twice, and in an earlier copy of the group.
-    writeFile(proxy_.kdeSettingsFile(), "# written by hand\n"
-                                        "[Proxy Settings]\n"
-                                        "httpProxy=http://elsewhere 3128\n"
-                                        "\n"
-                                        "[Cache]\n"
-                                        "MaxCacheSize=5120\n"
-                                        "\n"
-                                        "[Proxy Settings]\n"
-                                        "ftpProxy=ftp://kept 21\n"
-                                        "ProxyType[$e]=0\n"
-                                        "NoProxyFor=*\n"
-                                        "NoProxyFor = *\n"
-                                        "Proxy Config Script=\n"
-                                        "\n"
-                                        "[Other]\n"
-                                        "httpProxy=not ours\n");
+    writeFile(proxy_.kdeSettingsFile(),
+              "# written by hand\n"
+              "[Proxy Settings]\n"
+              "httpProxy=http://elsewhere 3128\n"
+              "\n"
+              "[Cache]\n"
+              "MaxCacheSize=5120\n"
+              "\n"
+              "[Proxy Settings]\n"
+              "ftpProxy=ftp://kept 21\n"
+              "ProxyType[$e]=0\n"
+              "NoProxyFor=*\n"
+              "NoProxyFor = *\n"
+              "Proxy Config Script=\n"
+              "\n"
+              "[Other]\n"
+              "httpProxy=not ours\n");
     const DesktopProxyResult result = proxy_.apply(target_);
     EXPECT_TRUE(result.changed.contains(proxy_.kdeSettingsFile()));
-    EXPECT_EQ(readFile(proxy_.kdeSettingsFile()), "# written by hand\n"
-                                                  "[Proxy Settings]\n"
-                                                  "\n"
-                                                  "[Cache]\n"
-                                                  "MaxCacheSize=5120\n"
-                                                  "\n"
-                                                  "[Proxy Settings]\n"
-                                                  "ftpProxy=ftp://kept 21\n"
-                                                  "ProxyType=1\n"
-                                                  "NoProxyFor=localhost,127.0.0.0/8,::1\n"
-                                                  "Proxy Config Script=\n"
-                                                  "httpProxy=http://127.0.0.1 8080\n"
-                                                  "httpsProxy=http://127.0.0.1 8082\n"
-                                                  "ReversedException=false\n"
-                                                  "\n"
-                                                  "[Other]\n"
-                                                  "httpProxy=not ours\n");
+    EXPECT_EQ(readFile(proxy_.kdeSettingsFile()),
+              "# written by hand\n"
+              "[Proxy Settings]\n"
+              "\n"
+              "[Cache]\n"
+              "MaxCacheSize=5120\n"
+              "\n"
+              "[Proxy Settings]\n"
+              "ftpProxy=ftp://kept 21\n"
+              "ProxyType=1\n"
+              "NoProxyFor=localhost,127.0.0.0/8,::1\n"
+              "Proxy Config Script=\n"
+              "httpProxy=http://127.0.0.1 8080\n"
+              "httpsProxy=http://127.0.0.1 8082\n"
+              "ReversedException=false\n"
+              "\n"
+              "[Other]\n"
+              "httpProxy=not ours\n");
     EXPECT_EQ(proxy_.apply(target_).changed, QStringList()) << "the edited file is what the next apply wants";
 }
 
@@ -289,8 +293,8 @@ TEST_F(LinuxDesktopProxyTest, KdeSettingsAreWrittenOnlyInAKdeSession)
         const char* desktop;
         bool kde;
     } rows[] = {
-        {"KDE", true}, {"ubuntu:KDE", true}, {"GNOME", false}, {"ubuntu:GNOME", false},
-        {"X-Cinnamon", false}, {"XFCE", false}, {"MATE", false}, {"", false},
+        {"KDE", true},         {"ubuntu:KDE", true}, {"GNOME", false}, {"ubuntu:GNOME", false},
+        {"X-Cinnamon", false}, {"XFCE", false},      {"MATE", false},  {"", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.desktop);
@@ -310,7 +314,8 @@ TEST_F(LinuxDesktopProxyTest, APlaceThatCannotBeWrittenIsReportedAndTheOthersAre
     writeFile(config_.filePath(QStringLiteral("environment.d")), "a file where the folder belongs");
     const DesktopProxyResult result = proxy_.apply(target_);
     ASSERT_EQ(result.errors.size(), 1);
-    EXPECT_TRUE(result.errors.constFirst().contains(proxy_.environmentFile())) << result.errors.constFirst().toStdString();
+    EXPECT_TRUE(result.errors.constFirst().contains(proxy_.environmentFile()))
+        << result.errors.constFirst().toStdString();
     EXPECT_EQ(result.changed, (QStringList{kGSettingsPlace, proxy_.kdeSettingsFile()}));
 }
 

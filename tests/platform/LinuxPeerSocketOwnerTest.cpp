@@ -69,8 +69,8 @@ public:
             length_ = sizeof in6;
         }
         ok_ = socket_ && ::bind(socket_.get(), reinterpret_cast<sockaddr*>(&address_), length_) == 0
-              && ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address_), &length_) == 0
-              && ::listen(socket_.get(), 4) == 0;
+            && ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address_), &length_) == 0
+            && ::listen(socket_.get(), 4) == 0;
     }
 
     bool ok() const { return ok_; }
@@ -215,8 +215,10 @@ TEST(LinuxPeerSocketOwnerTest, ProcTableRowsAreMatchedOnBothEndsAndOwnerlessRows
         {"right peer, other local port", tcp, {v4(0x1F91), v4(0xD432)}, std::nullopt},
         {"IPv6 loopback", tcp6, {TcpEndpoint::ipv6(loopback6, 0x1F92), TcpEndpoint::ipv6(loopback6, 0xD434)}, 1002},
         {"IPv4 end of an IPv6 socket", tcp6, {v4(0x1F90), v4(0xD435)}, 1003},
-        {"IPv4-mapped spelling of the ends", tcp6,
-         {TcpEndpoint::ipv6(mapped, 0x1F90), TcpEndpoint::ipv6(mapped, 0xD435)}, 1003},
+        {"IPv4-mapped spelling of the ends",
+         tcp6,
+         {TcpEndpoint::ipv6(mapped, 0x1F90), TcpEndpoint::ipv6(mapped, 0xD435)},
+         1003},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.row);

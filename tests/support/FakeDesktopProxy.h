@@ -26,7 +26,7 @@ public:
     }
 
     std::optional<DesktopProxyTarget> current;  // nothing written yet
-    QStringList errors;                          // reported by every apply
+    QStringList errors;  // reported by every apply
     int applyCount = 0;
 };
 

@@ -22,7 +22,7 @@ public:
     }
 
     std::vector<std::pair<TcpConnectionEnds, uid_t>> owners;  // answers for these ends
-    std::optional<uid_t> otherConnections = ::getuid();      // the answer for all others
+    std::optional<uid_t> otherConnections = ::getuid();  // the answer for all others
     std::vector<TcpConnectionEnds> asked;
 };
 

@@ -92,7 +92,8 @@ bool MockLogind::startBus()
     }
     QProcess probe;
     probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-    if (!probe.waitForFinished(kStartTimeoutMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    if (!probe.waitForFinished(kStartTimeoutMs) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0) {
         error_ = kPython + QStringLiteral(" cannot import dbusmock (package python3-dbusmock)");
         return false;
     }
@@ -110,12 +111,13 @@ bool MockLogind::startBus()
                  "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
     file.close();
 
-    daemon_.start(kDaemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-    if (!waitUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; },
-                   kStartTimeoutMs)
+    daemon_.start(
+        kDaemon,
+        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!waitUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; }, kStartTimeoutMs)
         || !daemon_.canReadLine()) {
-        error_ = QStringLiteral("the private dbus-daemon did not start: ") + QString::fromLocal8Bit(daemon_.readAllStandardError());
+        error_ = QStringLiteral("the private dbus-daemon did not start: ")
+            + QString::fromLocal8Bit(daemon_.readAllStandardError());
         return false;
     }
     address_ = QString::fromUtf8(daemon_.readLine().trimmed());
@@ -133,9 +135,10 @@ bool MockLogind::startLogind()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     logind_.setProcessEnvironment(environment);
     logind_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    logind_.start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                            QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("--logfile"),
-                            dir_.filePath(QStringLiteral("logind.log"))});
+    logind_.start(kPython,
+                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                   QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("--logfile"),
+                   dir_.filePath(QStringLiteral("logind.log"))});
     QDBusConnectionInterface* names = bus().interface();
     if (!waitUntil([&] { return logind_.state() == QProcess::NotRunning || names->isServiceRegistered(kService); },
                    kStartTimeoutMs)
@@ -166,7 +169,8 @@ QDBusMessage MockLogind::call(const QString& path, const QString& interface, con
     message.setArguments(arguments);
     const QDBusMessage reply = bus().call(message, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        qWarning("mock logind: %s on %s failed: %s", qPrintable(method), qPrintable(path), qPrintable(reply.errorMessage()));
+        qWarning("mock logind: %s on %s failed: %s", qPrintable(method), qPrintable(path),
+                 qPrintable(reply.errorMessage()));
     return reply;
 }
 
@@ -179,14 +183,14 @@ QString MockLogind::addSession(const QString& id, quint32 uid, bool active)
 
 void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
 {
-    const QString refuse = QStringLiteral(
-        "raise dbus.exceptions.DBusException('PID %d does not belong to any known session' % args[0], "
-        "name='org.freedesktop.login1.NoSessionForPID')\n");
+    const QString refuse =
+        QStringLiteral("raise dbus.exceptions.DBusException('PID %d does not belong to any known session' % args[0], "
+                       "name='org.freedesktop.login1.NoSessionForPID')\n");
     const QString code = sessionPath.isEmpty()
-                             ? refuse
-                             : QStringLiteral("if args[0] != %1:\n    %2ret = dbus.ObjectPath('%3')\n")
-                                   .arg(::getpid())
-                                   .arg(refuse, sessionPath);
+        ? refuse
+        : QStringLiteral("if args[0] != %1:\n    %2ret = dbus.ObjectPath('%3')\n")
+              .arg(::getpid())
+              .arg(refuse, sessionPath);
     call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
          {kManagerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
 }

@@ -98,8 +98,8 @@ TEST_F(ZrnHookTest, MappedChildrenOfTheRootAppearAndGoAwayWithoutAWindowManager)
 {
     const auto before = startClient();
     startHook();
-    EXPECT_STREQ(ZrnHookWindowSourceText(), ("X display " + server->display() +
-                                             ", mapped children of the root window").c_str());
+    EXPECT_STREQ(ZrnHookWindowSourceText(),
+                 ("X display " + server->display() + ", mapped children of the root window").c_str());
     const auto menu = startClient({"--override-redirect", "1"});
     const auto hidden = startClient({"--unmapped", "1"});
     const auto two = startClient({"--windows", "2"});
@@ -109,8 +109,9 @@ TEST_F(ZrnHookTest, MappedChildrenOfTheRootAppearAndGoAwayWithoutAWindowManager)
     const std::vector<ZrnHookMessage> created = nextMessages(2);
     ASSERT_EQ(created.size(), 2u);
     EXPECT_EQ(created[0].receiver, kMainWindow);
-    EXPECT_EQ((std::vector<Notification>{{created[0].wParam, created[0].lParam}, {created[1].wParam, created[1].lParam}}),
-              (std::vector<Notification>{{a, kCreated}, {b, kCreated}}));
+    EXPECT_EQ(
+        (std::vector<Notification>{{created[0].wParam, created[0].lParam}, {created[1].wParam, created[1].lParam}}),
+        (std::vector<Notification>{{a, kCreated}, {b, kCreated}}));
 
     ASSERT_TRUE(two->command("unmap"));
     EXPECT_EQ(next(2), (std::vector<Notification>{{a, kDestroyed}, {b, kDestroyed}}));
@@ -135,8 +136,8 @@ TEST_F(ZrnHookTest, ChangesOfTheWindowManagersClientListAreReported)
     manager.setClientList({a1});
 
     startHook();
-    EXPECT_STREQ(ZrnHookWindowSourceText(), ("X display " + server->display() +
-                                             ", window manager's client list").c_str());
+    EXPECT_STREQ(ZrnHookWindowSourceText(),
+                 ("X display " + server->display() + ", window manager's client list").c_str());
     manager.setClientList({a1, b, a2});
     EXPECT_EQ(next(2), (std::vector<Notification>{{b, kCreated}, {a2, kCreated}}));
     manager.setClientList({b});

@@ -1,5 +1,5 @@
-#include "platform/hook/ZrnHook.h"
 #include "platform/os/HookWindowNotifications.h"
+#include "platform/hook/ZrnHook.h"
 #include "tests/platform/x11/EventLoopWait.h"
 #include "tests/platform/x11/XvfbTest.h"
 
@@ -22,7 +22,10 @@ protected:
                          [this](quintptr window, qintptr lParam) { received.emplace_back(window, lParam); });
     }
 
-    bool receivedCount(size_t count) { return waitUntil([&] { return received.size() >= count; }, 5000); }
+    bool receivedCount(size_t count)
+    {
+        return waitUntil([&] { return received.size() >= count; }, 5000);
+    }
 
     HookWindowNotifications notifications;
     std::vector<Notification> received;
@@ -36,8 +39,9 @@ TEST_F(HookWindowNotificationsTest, DeliversAppNotifyFromTheEventLoop)
     ASSERT_TRUE(receivedCount(1));
     ASSERT_TRUE(client->command("destroy"));
     ASSERT_TRUE(receivedCount(2));
-    EXPECT_EQ(received, (std::vector<Notification>{{client->window(), WindowNotifications::kWindowCreated},
-                                                   {client->window(), WindowNotifications::kWindowDestroyed}}));
+    EXPECT_EQ(received,
+              (std::vector<Notification>{{client->window(), WindowNotifications::kWindowCreated},
+                                         {client->window(), WindowNotifications::kWindowDestroyed}}));
     notifications.stop();
     EXPECT_FALSE(notifications.hasWindowSource());
 }

@@ -26,7 +26,7 @@ protected:
         QFile::link(QStringLiteral("../devices/pci0000:00/0000:00:14.0/usb1/1-1/host6/block/sdb"),
                     sys(QStringLiteral("block/sdb")));
         disk(QStringLiteral("block/sdc"), "1", "1000", {});  // a stick without partitions
-        disk(QStringLiteral("block/sdd"), "1", "0", {});     // a card reader without a card
+        disk(QStringLiteral("block/sdd"), "1", "0", {});  // a card reader without a card
         disk(QStringLiteral("block/sr0"), "1", "1000", {});  // a CD drive
         for (const char* node : {"sda", "sda1", "sdb", "sdb1", "sdb2", "sdc", "sdd", "sr0"})
             touch(dev(QString::fromLatin1(node)));
@@ -79,8 +79,8 @@ protected:
 TEST_F(LinuxDriveLocksTest, VolumesArePartitionsOfRemovableOrUsbDisksWithAMedium)
 {
     const LinuxDriveLocks locks(sysRoot(), devRoot());
-    EXPECT_EQ(locks.removableVolumes(), (QStringList{dev(QStringLiteral("sdb1")), dev(QStringLiteral("sdb2")),
-                                                     dev(QStringLiteral("sdc"))}));
+    EXPECT_EQ(locks.removableVolumes(),
+              (QStringList{dev(QStringLiteral("sdb1")), dev(QStringLiteral("sdb2")), dev(QStringLiteral("sdc"))}));
     EXPECT_EQ(locks.cdDrives(), QStringList{dev(QStringLiteral("sr0"))});
 }
 

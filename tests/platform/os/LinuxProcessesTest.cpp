@@ -117,10 +117,7 @@ protected:
     }
 
     // Whether the child has ended (the event loop may have seen it end already).
-    static bool ended(QProcess& child)
-    {
-        return child.state() == QProcess::NotRunning || child.waitForFinished(5000);
-    }
+    static bool ended(QProcess& child) { return child.state() == QProcess::NotRunning || child.waitForFinished(5000); }
 
     static bool reported(const std::shared_ptr<std::optional<CloseOutcome>>& outcome)
     {

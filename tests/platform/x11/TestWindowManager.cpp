@@ -24,8 +24,8 @@ TestWindowManager::~TestWindowManager()
 
 void TestWindowManager::setClientList(const std::vector<uint32_t>& windows)
 {
-    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, x_.root(), x_.atom(x11::Atom::NetClientList),
-                        XCB_ATOM_WINDOW, 32, static_cast<uint32_t>(windows.size()), windows.data());
+    xcb_change_property(x_.get(), XCB_PROP_MODE_REPLACE, x_.root(), x_.atom(x11::Atom::NetClientList), XCB_ATOM_WINDOW,
+                        32, static_cast<uint32_t>(windows.size()), windows.data());
     std::free(xcb_get_input_focus_reply(x_.get(), xcb_get_input_focus(x_.get()), nullptr));
 }
 

@@ -39,8 +39,8 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string fd = std::to_string(kDisplayFd);
-    std::vector<const char*> argv = {kPath,       "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                                     "-nolisten", "tcp",        "-ac",      "-noreset"};
+    std::vector<const char*> argv = {kPath,          "-displayfd", fd.c_str(), "-screen", "0",
+                                     screen.c_str(), "-nolisten",  "tcp",      "-ac",     "-noreset"};
     for (const std::string& argument : extraArguments)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);

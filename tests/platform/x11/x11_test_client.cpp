@@ -153,7 +153,8 @@ int main(int argc, char** argv)
                                 &pid);
         }
         if (!options.type.empty()) {
-            const std::string typeName = "_NET_WM_WINDOW_TYPE_" + std::string(options.type == "dock" ? "DOCK" : "DESKTOP");
+            const std::string typeName =
+                "_NET_WM_WINDOW_TYPE_" + std::string(options.type == "dock" ? "DOCK" : "DESKTOP");
             const xcb_atom_t type = intern(c, typeName.c_str());
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
                                 1, &type);
@@ -177,8 +178,8 @@ int main(int argc, char** argv)
                 const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
                 if (message->type == protocols && message->data.data32[0] == deleteWindow) {
                     asked.insert(message->window);
-                    if (options.protocol == "delete" ||
-                        (options.protocol == "delete-all" && asked.size() == windows.size()))
+                    if (options.protocol == "delete"
+                        || (options.protocol == "delete-all" && asked.size() == windows.size()))
                         return 0;
                     std::printf("delete %u\n", message->window);
                     std::fflush(stdout);
