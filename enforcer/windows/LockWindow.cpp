@@ -1,17 +1,22 @@
 #include "enforcer/windows/LockWindow.h"
 
 #include "enforcer/windows/WindowingPlatform.h"
+#include "platform/x11/MappedWindowKeeper.h"
 #include "shared/SettingsKey.h"
 #include "shared/TimeText.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace keldrin::enforcer {
@@ -129,6 +134,14 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     // Platforms without windowing (offscreen) cannot raise a window and would
     // complain at every tick.
     canRaise_ = hasWindowingPlatform();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        std::string error;
+        mapKeeper_ = x11::MappedWindowKeeper::open(nullptr, error);
+        if (mapKeeper_) {
+            mapKeeperNotifier_ = new QSocketNotifier(mapKeeper_->fileDescriptor(), QSocketNotifier::Read, this);
+            connect(mapKeeperNotifier_, &QSocketNotifier::activated, this, [this] { mapKeeper_->handleEvents(); });
+        }
+    }
 
     ApplySkin();
     centrePanel();
@@ -173,7 +186,9 @@ void LockWindow::showLock(const QString& message, int breakSeconds)
 
     countdownTimer_.start();
     keepOnTopTimer_.start();
+    coverScreen();
     showMaximized();
+    startKeepingMapped();
     keepInFront();
 }
 
@@ -183,6 +198,7 @@ void LockWindow::keepInFront()
         restoreFromMinimised();
     if (!isVisible())
         showMaximized();
+    coverScreen();
     if (canRaise_) {
         raise();
         activateWindow();
@@ -192,8 +208,9 @@ void LockWindow::keepInFront()
 
 void LockWindow::countDown()
 {
-    countdownLabel_->setText(kCountdownPrefix + SecondsToClockText(countdown_));
-    --countdown_;
+    countdownLabel_->setText(kCountdownPrefix + SecondsToClockText(std::max(countdown_, 0)));
+    if (countdown_ > 0)
+        --countdown_;
 }
 
 void LockWindow::hideAfterBreak()
@@ -202,6 +219,7 @@ void LockWindow::hideAfterBreak()
     countdownTimer_.stop();
     keepOnTopTimer_.stop();
     allowClose_ = true;
+    stopKeepingMapped();
     hide();
 }
 
@@ -232,6 +250,7 @@ void LockWindow::closeEvent(QCloseEvent* event)
     }
     countdownTimer_.stop();
     keepOnTopTimer_.stop();
+    stopKeepingMapped();
     event->accept();
 }
 
@@ -262,6 +281,27 @@ void LockWindow::showEvent(QShowEvent* event)
 void LockWindow::centrePanel()
 {
     panel_->move(width() / 2 - panel_->width() / 2, height() / 2 - panel_->height() / 2);
+}
+
+void LockWindow::coverScreen()
+{
+    // A window manager maximises the window to the screen's free area; without
+    // one (or when another program resized it) it is given the whole screen.
+    const QScreen* screen = this->screen();
+    if (screen && !geometry().contains(screen->availableGeometry()))
+        setGeometry(screen->geometry());
+}
+
+void LockWindow::startKeepingMapped()
+{
+    if (mapKeeper_)
+        mapKeeper_->keep(static_cast<xcb_window_t>(winId()));
+}
+
+void LockWindow::stopKeepingMapped()
+{
+    if (mapKeeper_)
+        mapKeeper_->release();
 }
 
 void LockWindow::restoreFromMinimised()

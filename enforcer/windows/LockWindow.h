@@ -6,9 +6,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QFrame;
 class QLabel;
+class QSocketNotifier;
 class QToolButton;
+
+namespace keldrin::x11 {
+class MappedWindowKeeper;
+}
 
 namespace keldrin {
 class Registry;
@@ -62,10 +69,12 @@ public:
     // file applied, or the empty text when none was.
     QString ApplySkin();
 
-    // Every 10 ms while locked: keep the window shown and in front, panel centred.
+    // Every 10 ms while locked: keep the window shown, in front and covering the
+    // screen (also where no window manager maximises it), panel centred. On X11
+    // an unmap by another program is undone at once, not only at the next tick.
     void keepInFront();
     // Every second while locked: "Please wait: " + the countdown, then count down.
-    void countDown();
+    void countDown();  // never below zero
     // Once after the break length: stop the timers, allow closing, hide.
     void hideAfterBreak();
 
@@ -105,6 +114,9 @@ protected:
 private:
     void centrePanel();
     void restoreFromMinimised();
+    void coverScreen();
+    void startKeepingMapped();
+    void stopKeepingMapped();
 
     const Registry& registry_;
     ProgramFolder folder_;
@@ -121,6 +133,8 @@ private:
     int countdown_ = 0;  // whole seconds left
     bool canRaise_ = true;
     bool picturesDrawn_ = false;
+    std::unique_ptr<x11::MappedWindowKeeper> mapKeeper_;  // X11 only
+    QSocketNotifier* mapKeeperNotifier_ = nullptr;
 };
 
 }  // namespace keldrin::enforcer

@@ -101,7 +101,7 @@ TEST_F(LockWindowTest, ChangeUserHidesItAndASecondBreakRefusesClosingAgain)
     EXPECT_EQ(lockWindow().countdown(), 900);  // the countdown starts again from the full length
 }
 
-TEST_F(LockWindowTest, ZeroBreakLengthNeverHidesAndCountsBelowZero)
+TEST_F(LockWindowTest, ZeroBreakLengthNeverHidesAndNeverCountsBelowZero)
 {
     start(QStringLiteral("00:00:00"));
     showLock();
@@ -110,7 +110,8 @@ TEST_F(LockWindowTest, ZeroBreakLengthNeverHidesAndCountsBelowZero)
     lockWindow().countDown();
     EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:00"));
     lockWindow().countDown();
-    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:-1"));
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:00"));
+    EXPECT_EQ(lockWindow().countdown(), 0);
     EXPECT_TRUE(lockWindow().isVisible());
 }
 
