@@ -147,7 +147,11 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     centrePanel();
 }
 
-LockWindow::~LockWindow() = default;
+LockWindow::~LockWindow()
+{
+    // The notifier goes before the connection whose socket it watches.
+    delete mapKeeperNotifier_;
+}
 
 QString LockWindow::ApplySkin()
 {
