@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QToolButton>
 
 #include <algorithm>
@@ -137,21 +136,13 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         std::string error;
         mapKeeper_ = x11::MappedWindowKeeper::open(nullptr, error);
-        if (mapKeeper_) {
-            mapKeeperNotifier_ = new QSocketNotifier(mapKeeper_->fileDescriptor(), QSocketNotifier::Read, this);
-            connect(mapKeeperNotifier_, &QSocketNotifier::activated, this, [this] { mapKeeper_->handleEvents(); });
-        }
     }
 
     ApplySkin();
     centrePanel();
 }
 
-LockWindow::~LockWindow()
-{
-    // The notifier goes before the connection whose socket it watches.
-    delete mapKeeperNotifier_;
-}
+LockWindow::~LockWindow() = default;
 
 QString LockWindow::ApplySkin()
 {
@@ -202,6 +193,8 @@ void LockWindow::keepInFront()
         restoreFromMinimised();
     if (!isVisible())
         showMaximized();
+    if (mapKeeper_)
+        mapKeeper_->handleEvents();
     coverScreen();
     if (canRaise_) {
         raise();

@@ -10,7 +10,6 @@
 
 class QFrame;
 class QLabel;
-class QSocketNotifier;
 class QToolButton;
 
 namespace keldrin::x11 {
@@ -71,7 +70,8 @@ public:
 
     // Every 10 ms while locked: keep the window shown, in front and covering the
     // screen (also where no window manager maximises it), panel centred. On X11
-    // an unmap by another program is undone at once, not only at the next tick.
+    // an unmap by another program (which the toolkit does not see as hiding) is
+    // undone here too.
     void keepInFront();
     // Every second while locked: "Please wait: " + the countdown, then count down.
     void countDown();  // never below zero
@@ -134,7 +134,6 @@ private:
     bool canRaise_ = true;
     bool picturesDrawn_ = false;
     std::unique_ptr<x11::MappedWindowKeeper> mapKeeper_;  // X11 only
-    QSocketNotifier* mapKeeperNotifier_ = nullptr;
 };
 
 }  // namespace keldrin::enforcer
