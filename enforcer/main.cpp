@@ -39,6 +39,38 @@ void chooseOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+constexpr const char* kUsage = "Usage: kdnwatch [--help | --version]\n"
+                               "\n"
+                               "The Keldrin enforcer. It runs in every log-on of a user account (started by\n"
+                               "the desktop's autostart entry that zrnkd writes) and enforces the account's\n"
+                               "policy from the active profile: the schedule, the time limits and breaks, the\n"
+                               "filtering web proxy on 127.0.0.1:8080 (HTTP) and 127.0.0.1:8082 (HTTPS\n"
+                               "tunnels), the program rule and the system restrictions.\n"
+                               "\n"
+                               "It reads everything from its program folder (the folder of this file):\n"
+                               "Registry/ (which profile is active), Profile/<NAME>.kdn (the policies) and\n"
+                               "writes the account's log to Log/. Diagnostics go to standard error.\n"
+                               "One instance runs per account and program folder; a second start ends at once.\n"
+                               "Other arguments are ignored.\n";
+
+// --help and --version are answered and end the program; nothing else on the
+// command line changes what it does. Returns true when the program should end.
+bool answerInformationRequest(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (argument == "--version") {
+            std::printf("kdnwatch %s\n", KELDRIN_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -46,6 +78,8 @@ int main(int argc, char* argv[])
     using namespace keldrin;
     using namespace keldrin::enforcer;
 
+    if (answerInformationRequest(argc, argv))
+        return 0;
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -53,8 +87,12 @@ int main(int argc, char* argv[])
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
     SingleInstanceLock instance(SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), folder.path()));
     if (!instance.tryAcquire()) {
-        if (instance.errorText().startsWith(QLatin1String("another instance")))
-            return 0;  // a second start on the same desktop ends at once
+        if (instance.errorText().startsWith(QLatin1String("another instance"))) {
+            // A second start for the account (on any display) ends at once.
+            writeToStandardError(
+                QStringLiteral("kdnwatch: already running for this account (%1)").arg(instance.errorText()));
+            return 0;
+        }
         // A lock file we cannot open must not switch enforcement off: run anyway.
         writeToStandardError(QStringLiteral("kdnwatch: ") + instance.errorText());
     }

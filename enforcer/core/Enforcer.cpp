@@ -65,7 +65,12 @@ void Enforcer::startUp()
         LoadPolicy(LoadVariant::StartUp);
     if (!policy_.loaded()) {
         // Idle: the watch looks for the profile until one loads.
-        diagnostics_.add(QStringLiteral("no profile loaded: waiting for %1").arg(currentProfilePath_));
+        if (SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text).isEmpty())
+            diagnostics_.add(QStringLiteral("no profile loaded: no profile is set active (zrnkd, Profile, "
+                                            "Set Active); waiting for one in %1")
+                                 .arg(env_.folder.file(QStringLiteral("Profile"))));
+        else
+            diagnostics_.add(QStringLiteral("no profile loaded: waiting for %1").arg(currentProfilePath_));
         timers_.profileTimer.start();
     }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace keldrin {
@@ -42,15 +43,17 @@ bool SingleInstanceLock::tryAcquire()
 
 QString SingleInstanceLock::defaultPath(const QString& programName, const QString& programFolder)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
-    QString display = qEnvironmentVariable("DISPLAY", QStringLiteral("none"));
-    display.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // Nothing of the environment decides the path: the account sets its own
+    // environment, and a second instance must find the first one's lock.
+    const uid_t uid = geteuid();
+    QString folder = QStringLiteral("/run/user/%1").arg(uid);
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)
+        folder = QStringLiteral("/tmp");
     const QByteArray hash =
         QCryptographicHash::hash(QDir::cleanPath(programFolder).toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QDir(folder).filePath(
-        QStringLiteral("%1-%2-%3-%4.lock").arg(programName).arg(geteuid()).arg(display, QString::fromLatin1(hash)));
+        QStringLiteral("%1-%2-%3.lock").arg(programName).arg(uid).arg(QString::fromLatin1(hash)));
 }
 
 }  // namespace keldrin

@@ -19,9 +19,10 @@ public:
     bool tryAcquire();
     QString errorText() const { return error_; }
 
-    // The lock file of one program for the running user and display:
-    // $XDG_RUNTIME_DIR (else the temporary folder) / "<name>-<uid>-<display>-<folder hash>.lock".
-    // The hash of the program folder keeps separate installations apart.
+    // The lock file of one program for the running user, whatever display or
+    // environment it runs in: "/run/user/<uid>" (when it is the user's own
+    // folder, else "/tmp") / "<name>-<uid>-<folder hash>.lock". The hash of the
+    // program folder keeps separate installations apart.
     static QString defaultPath(const QString& programName, const QString& programFolder);
 
 private:

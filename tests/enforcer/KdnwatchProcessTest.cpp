@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <functional>
+#include <utility>
 
 namespace keldrin::test {
 namespace {
@@ -52,12 +53,12 @@ protected:
         }
     }
 
-    void start(QProcess& process)
+    void start(QProcess& process, const QStringList& arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
-        process.start(program, {});
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
@@ -98,6 +99,7 @@ protected:
     QString profile;
     QProcess first;
     QProcess second;
+    QByteArray errors;
 };
 
 TEST_F(KdnwatchProcessTest, StartsOnceReloadsOnChangeAndEndsInOrder)
@@ -110,6 +112,7 @@ TEST_F(KdnwatchProcessTest, StartsOnceReloadsOnChangeAndEndsInOrder)
     start(second);
     ASSERT_TRUE(second.waitForFinished(10000)) << "a second start ends at once";
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("kdnwatch: already running for this account"));
     EXPECT_EQ(events(logdb::kProgramStarted), 1);
 
     dir.runSql(profile, QStringLiteral("UPDATE Users SET EnableTime = 0;"));
@@ -125,6 +128,37 @@ TEST_F(KdnwatchProcessTest, StartsOnceReloadsOnChangeAndEndsInOrder)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(count(QStringLiteral("mainlogbase where message='PROGRAM TERMINATED' and action='CLOSE'")), 1);
     EXPECT_TRUE(first.readAllStandardError().contains("kdnwatch: "));
+}
+
+TEST_F(KdnwatchProcessTest, HelpAndVersionAnswerWithoutStartingTheEnforcer)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("--help"), "Usage: kdnwatch"},
+        {QStringLiteral("-h"), "Usage: kdnwatch"},
+        {QStringLiteral("--version"), "kdnwatch " KELDRIN_VERSION},
+    };
+    for (const auto& [argument, answer] : cases) {
+        QProcess process;
+        start(process, {argument});
+        ASSERT_TRUE(process.waitForFinished(10000)) << argument.toStdString();
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith(answer)) << argument.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(logdb::userLogPath(dir.path(), user))) << "the enforcer did not start";
+}
+
+TEST_F(KdnwatchProcessTest, AnIdleStartSaysWhichProfileItWaitsForAndWhere)
+{
+    QFile::remove(profile);
+    start(first);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            first.waitForReadyRead(100);
+            errors += first.readAllStandardError();
+            return errors.contains("no profile loaded");
+        },
+        10));
+    EXPECT_TRUE(errors.contains(QFile::encodeName(dir.file(QStringLiteral("Profile/KIDS.kdn"))))) << errors.constData();
 }
 
 }  // namespace

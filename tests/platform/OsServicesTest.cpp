@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,10 +43,28 @@ TEST(SingleInstanceLockTest, UnopenableFileIsAnErrorNotAnotherInstance)
     EXPECT_TRUE(lock.errorText().startsWith(QStringLiteral("cannot open")));
 }
 
-TEST(SingleInstanceLockTest, DefaultPathSeparatesProgramFolders)
+TEST(SingleInstanceLockTest, DefaultPathSeparatesProgramFoldersButNotDisplays)
 {
     EXPECT_NE(SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), QStringLiteral("/opt/a")),
-              SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), QStringLiteral("/opt/b")));
+              SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), QStringLiteral("/opt/a/b")));
+    // A second log-on of the account (another display, its own environment)
+    // must meet the first one's lock.
+    const QString first = SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), QStringLiteral("/opt/a"));
+    const std::pair<const char*, const char*> otherEnvironment[] = {
+        {"DISPLAY", ":7"}, {"XDG_RUNTIME_DIR", "/var/tmp"}, {"TMPDIR", "/var/tmp"}};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const auto& [name, value] : otherEnvironment) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+    const QString second = SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), QStringLiteral("/opt/a"));
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            qputenv(otherEnvironment[i].first, *saved[i]);
+        else
+            qunsetenv(otherEnvironment[i].first);
+    }
+    EXPECT_EQ(first, second);
 }
 
 TEST(LinuxAccountsTest, LastLoggedOnUserDropsTheLocalPrefix)
