@@ -119,6 +119,11 @@ int main(int argc, char* argv[])
             box->show();
         }});
     EnforcerWindow window(enforcer, registry, folder);
+    // A refused session call or a session that cannot be found is said once
+    // until the text changes.
+    QObject::connect(&session, &LinuxSession::failed, &window, [&enforcer](const QString& text) {
+        enforcer.diagnostics().addOnce(QStringLiteral("session"), QStringLiteral("session: ") + text);
+    });
 
     enforcer.addSubsystem(std::make_unique<InternetFilter>(internetFilterContext(enforcer),
                                                            std::make_unique<HttpProxyListener>(proxyPorts),
