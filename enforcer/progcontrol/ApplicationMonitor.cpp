@@ -73,17 +73,16 @@ void ApplicationMonitor::windowGoingAway(quintptr window)
 
 void ApplicationMonitor::closeProgram(quintptr window, const QString& path)
 {
-    std::weak_ptr<bool> alive = alive_;
-    DiagnosticLog& diagnostics = context_.core.diagnostics;
-    context_.platform.windows.closeProgramOfWindow(window, kCloseTimeoutMs,
-                                                   [alive, &diagnostics, path](CloseOutcome outcome) {
-                                                       if (alive.expired())
-                                                           return;
-                                                       if (outcome == CloseOutcome::Ended)
-                                                           diagnostics.add(QStringLiteral("program closed: ") + path);
-                                                       else if (outcome == CloseOutcome::Killed)
-                                                           diagnostics.add(QStringLiteral("program killed: ") + path);
-                                                   });
+    const auto note = [alive = std::weak_ptr<bool>(alive_), &diagnostics = context_.core.diagnostics,
+                       path](CloseOutcome outcome) {
+        if (alive.expired())
+            return;
+        if (outcome == CloseOutcome::Ended)
+            diagnostics.add(QStringLiteral("program closed: ") + path);
+        else if (outcome == CloseOutcome::Killed)
+            diagnostics.add(QStringLiteral("program killed: ") + path);
+    };
+    context_.platform.windows.closeProgramOfWindow(window, kCloseTimeoutMs, note);
 }
 
 void ApplicationMonitor::AppLogerTimer()
