@@ -26,4 +26,19 @@ InternetFilterContext internetFilterContext(Enforcer& enforcer)
                                  enforcer.environment().folder.file(QStringLiteral("Profile"))};
 }
 
+ProgramControlContext programControlContext(Enforcer& enforcer, const ProgramControlPlatform& platform,
+                                            std::function<void()> stopListeners)
+{
+    EnforcementTimers& timers = enforcer.timers();
+    return ProgramControlContext{enforcer.services(),
+                                 enforcer.applicationLog(),
+                                 timers.appLoggerTimer,
+                                 timers.restrictionsTimer,
+                                 timers.screenshotTimer,
+                                 enforcer.environment().registry,
+                                 enforcer.environment().folder.file(QStringLiteral("wkdnwatch")),
+                                 platform,
+                                 std::move(stopListeners)};
+}
+
 }  // namespace keldrin::enforcer

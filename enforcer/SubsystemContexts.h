@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enforcer/inetfilter/InternetFilterContext.h"
+#include "enforcer/progcontrol/ProgramControlContext.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 
 namespace keldrin {
@@ -17,5 +18,8 @@ class Enforcer;
 // outlive what is made with the contexts.
 TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop);
 InternetFilterContext internetFilterContext(Enforcer& enforcer);
+// `stopListeners`: the internet filter's StopListeners (may be empty).
+ProgramControlContext programControlContext(Enforcer& enforcer, const ProgramControlPlatform& platform,
+                                            std::function<void()> stopListeners);
 
 }  // namespace keldrin::enforcer

@@ -5,17 +5,25 @@
 #include "enforcer/SubsystemContexts.h"
 #include "enforcer/core/Enforcer.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/progcontrol/ProgramControl.h"
 #include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "enforcer/windows/EnforcerWindow.h"
 #include "enforcer/windows/WindowingPlatform.h"
 #include "platform/Clock.h"
+#include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
+#include "platform/os/LinuxDriveLocks.h"
+#include "platform/os/LinuxProcesses.h"
+#include "platform/os/LinuxProgramStarter.h"
+#include "platform/os/LinuxScreenCapture.h"
 #include "platform/os/LinuxSession.h"
 #include "platform/os/LinuxShell.h"
+#include "platform/os/LinuxWindowSystem.h"
 #include "platform/os/SingleInstanceLock.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
+#include "platform/x11/XcbConnection.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -106,6 +114,18 @@ int main(int argc, char* argv[])
     Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
+    // Program control: the hook library's notifications, and a display
+    // connection of its own for the questions about windows and the pictures
+    // (none without an X display: those services then answer nothing).
+    HookWindowNotifications windowNotifications;
+    std::string displayError;
+    const std::shared_ptr<const x11::XcbConnection> display = x11::XcbConnection::open(nullptr, displayError);
+    LinuxProcesses processes;
+    LinuxWindowSystem windowSystem(display, processes);
+    LinuxDriveLocks driveLocks;
+    LinuxScreenCapture screenCapture(display);
+    LinuxProgramStarter programStarter;
+
     // Both listeners' ports: a request addressed to either is a loop. Declared
     // before the enforcer, so it outlives the listeners the filter owns.
     ListeningPorts proxyPorts;
@@ -125,14 +145,20 @@ int main(int argc, char* argv[])
         enforcer.diagnostics().addOnce(QStringLiteral("session"), QStringLiteral("session: ") + text);
     });
 
-    enforcer.addSubsystem(std::make_unique<InternetFilter>(internetFilterContext(enforcer),
+    auto internetFilter = std::make_unique<InternetFilter>(internetFilterContext(enforcer),
                                                            std::make_unique<HttpProxyListener>(proxyPorts),
-                                                           std::make_unique<HttpProxyListener>(proxyPorts)));
+                                                           std::make_unique<HttpProxyListener>(proxyPorts));
+    InternetFilter* filter = internetFilter.get();
+    enforcer.addSubsystem(std::move(internetFilter));
     auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,
                      [&endActions](int code) { endActions.PerformEndAction(code); });
     enforcer.addSubsystem(std::move(timeControl));
+    // After the time control, whose load installs the hook library.
+    enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
+        enforcer, ProgramControlPlatform{windowNotifications, windowSystem, driveLocks, screenCapture, programStarter},
+        [filter] { filter->StopListeners(); })));
 
     window.startUp();
     TerminationSignals terminationSignals;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "enforcer/core/CoreServices.h"
+
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+
+namespace keldrin {
+class DriveLocks;
+class ProgramStarter;
+class Registry;
+class ScreenCapture;
+class WindowNotifications;
+class WindowSystem;
+}  // namespace keldrin
+
+namespace keldrin::enforcer {
+
+class ApplicationLog;
+
+// The operating-system services the program control acts through.
+struct ProgramControlPlatform {
+    WindowNotifications& notifications;  // AppNotify from the hook library
+    WindowSystem& windows;  // the programs behind windows, closing them
+    DriveLocks& drives;  // removable and CD drives
+    ScreenCapture& screen;  // pictures of the primary screen
+    ProgramStarter& starter;  // the companion program
+};
+
+// What the program control uses: the core's services, the application log, its
+// three timers, the registry (the account's own hive, RegistryRoot::CurrentUser,
+// takes the policy values), the companion program's file, the platform services
+// and the internet filter's StopListeners (empty when no filter runs). All
+// references outlive the program control.
+struct ProgramControlContext {
+    CoreServices core;
+    ApplicationLog& applications;
+    QTimer& appLoggerTimer;
+    QTimer& restrictionsTimer;
+    QTimer& screenshotTimer;
+    Registry& registry;
+    QString companionPath;
+    ProgramControlPlatform platform;
+    std::function<void()> stopListeners;
+};
+
+}  // namespace keldrin::enforcer
