@@ -30,6 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 1 100); do grep -q "events = " "$LOG" && break; kill -0 "$PROXY" || { cat "$LOG"; exit 1; }; sleep 0.1; done
-head -n 1 "$LOG"
+grep -m 1 "events = " "$LOG"
 sleep 2  # let the start-up settle before the idle figure
 "$HARNESS" stall "$PORT" "$PROXY" "$N" "$WAIT"
