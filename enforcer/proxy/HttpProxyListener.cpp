@@ -171,6 +171,10 @@ void HttpProxyListener::sweep()
         if (clients_.contains(client))
             client->tick(step);
     }
+    // Accepting paused by an error of the system (out of descriptors) goes on
+    // here too when no client ending has resumed it.
+    if (clientCount() < effectiveMaxClients_)
+        server_.resumeAccepting();
     releaseMemory();
 }
 
