@@ -8,9 +8,17 @@
 //                             (1000 rules), every request and chunk logged;
 //                             listens on 8080 (the filter's port)
 //   proxy_bench pass PORT     the listener alone with handlers that only count
+//   proxy_bench stall PORT PID [N] [WAIT_S]
+//                             the memory load against a proxy already running
+//                             (process PID, listening on PORT): an origin of its
+//                             own that answers every request with 100 MiB, N
+//                             browsers (default 1000) that send a request each
+//                             and never read, then close; prints the proxy's
+//                             resident memory idle, at its peak and WAIT_S
+//                             seconds (default 60) after the close
 //
-// It prints what it runs, then serves until SIGINT or SIGTERM and prints the
-// event counts (and the log rows written) on the way out.
+// The two serving modes print what they run, then serve until SIGINT or SIGTERM
+// and print the event counts (and the log rows written) on the way out.
 
 #include "enforcer/SubsystemContexts.h"
 #include "enforcer/core/Enforcer.h"
@@ -29,13 +37,20 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextStream>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -188,8 +203,155 @@ int runPassThrough(QApplication& app, quint16 port)
 
 }  // namespace
 
+// Resident memory of a process in KiB (VmRSS), or -1.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QString mib(qint64 kib)
+{
+    return QString::number(static_cast<double>(kib) / 1024.0, 'f', 1) + QStringLiteral(" MiB");
+}
+
+// Runs the event loop for ms milliseconds.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// An origin whose every answer is 100 MiB, written only as fast as its reader
+// takes it (so the origin itself holds little).
+class BigOrigin final : public QObject {
+public:
+    static constexpr qint64 kAnswerBytes = 100LL * 1024 * 1024;
+
+    BigOrigin()
+    {
+        connect(&server_, &QTcpServer::newConnection, this, &BigOrigin::accept);
+        server_.setMaxPendingConnections(2000);
+        server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+    quint16 port() const { return server_.serverPort(); }
+    int answering = 0;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            auto left = std::make_shared<qint64>(-1);  // -1: no request yet
+            const auto pump = [socket, left] {
+                while (*left > 0 && socket->bytesToWrite() < 64 * 1024) {
+                    const qint64 n = std::min<qint64>(*left, piece().size());
+                    socket->write(piece().constData(), n);
+                    *left -= n;
+                }
+            };
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, left, pump] {
+                const QByteArray got = socket->readAll();
+                if (*left < 0 && got.contains("\r\n\r\n")) {
+                    ++answering;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                  + QByteArray::number(kAnswerBytes) + "\r\n\r\n");
+                    *left = kAnswerBytes;
+                    pump();
+                }
+            });
+            connect(socket, &QTcpSocket::bytesWritten, this, pump);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+    static const QByteArray& piece()
+    {
+        static const QByteArray bytes = QByteArray("<p>lorem ipsum dolor sit amet consectetur</p>\n").repeated(1400);
+        return bytes;
+    }
+
+    QTcpServer server_;
+};
+
+int runStall(quint16 proxyPort, qint64 proxyPid, int count, int waitSeconds)
+{
+    const qint64 idle = residentKiB(proxyPid);
+    if (idle < 0) {
+        say(QStringLiteral("proxy_bench: no process %1").arg(proxyPid));
+        return 1;
+    }
+    BigOrigin origin;
+    say(QStringLiteral("proxy_bench: %1 browsers through 127.0.0.1:%2 (process %3), answers of %4 each, "
+                       "none read")
+            .arg(count)
+            .arg(proxyPort)
+            .arg(proxyPid)
+            .arg(mib(BigOrigin::kAnswerBytes / 1024)));
+    const QByteArray request =
+        "GET http://127.0.0.1:" + QByteArray::number(origin.port()) + "/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> browsers;
+    qint64 peak = idle;
+    // In groups, so the proxy's accept queue never overflows.
+    for (int i = 0; i < count; i += 50) {
+        for (int j = i; j < std::min(count, i + 50); ++j) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->setReadBufferSize(4096);  // reads 4 KiB, then never again
+            socket->connectToHost(QHostAddress(QHostAddress::LocalHost), proxyPort);
+            socket->write(request);
+            browsers.push_back(std::move(socket));
+        }
+        runFor(100);
+        peak = std::max(peak, residentKiB(proxyPid));
+    }
+    // Until every answer is under way and the proxy's memory has settled (bounded).
+    qint64 last = -1;
+    for (int round = 0; round < 60; ++round) {
+        runFor(500);
+        const qint64 now = residentKiB(proxyPid);
+        peak = std::max(peak, now);
+        if (origin.answering >= count && std::abs(now - last) < 1024)
+            break;
+        last = now;
+    }
+    const qint64 stalled = residentKiB(proxyPid);
+    say(QStringLiteral("proxy_bench: %1 of %2 answers under way").arg(origin.answering).arg(count));
+    for (auto& socket : browsers)
+        socket->abort();
+    browsers.clear();
+    qint64 after = -1;
+    for (int second = 0; second < waitSeconds; ++second) {
+        runFor(1000);
+        after = residentKiB(proxyPid);
+    }
+    if (waitSeconds <= 0)
+        after = residentKiB(proxyPid);
+    say(QStringLiteral("proxy_bench: RSS idle %1, stalled %2, peak %3 (%4 above idle; target < 150 MiB)")
+            .arg(mib(idle), mib(stalled), mib(peak), mib(peak - idle)));
+    say(QStringLiteral("proxy_bench: RSS %1 s after the close %2 (%3 above idle; target < 20 MiB after 60 s)")
+            .arg(waitSeconds)
+            .arg(mib(after), mib(after - idle)));
+    return 0;
+}
+
+// Each browser costs the proxy two descriptors; allow what the system allows.
+void raiseFileLimit()
+{
+    struct ::rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 int main(int argc, char* argv[])
 {
+    raiseFileLimit();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -198,6 +360,10 @@ int main(int argc, char* argv[])
         return runFilter(app);
     if (args.size() >= 3 && args[1] == QLatin1String("pass"))
         return runPassThrough(app, static_cast<quint16>(args[2].toUInt()));
-    std::fprintf(stderr, "usage: proxy_bench filter | proxy_bench pass PORT\n");
+    if (args.size() >= 4 && args[1] == QLatin1String("stall"))
+        return runStall(static_cast<quint16>(args[2].toUInt()), args[3].toLongLong(),
+                        args.size() >= 5 ? args[4].toInt() : 1000, args.size() >= 6 ? args[5].toInt() : 60);
+    std::fprintf(stderr,
+                 "usage: proxy_bench filter | proxy_bench pass PORT | proxy_bench stall PORT PID [N] [WAIT_S]\n");
     return 2;
 }

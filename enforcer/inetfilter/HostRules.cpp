@@ -3,6 +3,8 @@
 #include "enforcer/inetfilter/ContainsWord.h"
 #include "shared/TextHelpers.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace keldrin::enforcer {
@@ -22,14 +24,19 @@ QString lowerAsciiLetters(QString text)
 
 QString NormalizeHost(const QString& text)
 {
-    // The patterns are lower case and a removal brings no letter in, so one
-    // lower-casing up front serves every step.
-    QString host = lowerAsciiLetters(text);
-    for (const QString& pattern :
-         {QStringLiteral("http://"), QStringLiteral("www."), QStringLiteral("/"), QStringLiteral("get")})
-        host = ReplaceAllText(host, pattern, QString());
     // Leading characters below 33 and trailing ones up to 32: the same set.
-    return trimRule(host).toString();
+    QString host = lowerAsciiLetters(trimRule(text).toString());
+    for (const QLatin1String prefix : {QLatin1String("http://"), QLatin1String("www.")}) {
+        if (host.startsWith(prefix))
+            host.remove(0, prefix.size());
+    }
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.isEmpty())
+        return host;
+    // The name a browser puts on the wire; an invalid name gives nothing and stays.
+    const QByteArray ace = QUrl::toAce(host);
+    return ace.isEmpty() ? host : QString::fromLatin1(ace);
 }
 
 AllowedSites::AllowedSites(const QStringList& items)

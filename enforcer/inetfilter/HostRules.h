@@ -5,12 +5,14 @@
 
 namespace keldrin::enforcer {
 
-// The host as the allowed-sites rule compares it: the letters A-Z lower-cased,
-// then every "http://", every "www.", every "/" and every "get" removed (each
-// removal working on the result of the one before, scanning left to right), then
-// leading characters below code 33 and trailing ones up to code 32 removed.
-// "WWW.Shop.test/" gives "shop.test"; "gadget.test" gives "gad.test" (every
-// occurrence of "get" goes, wherever it stands).
+// The host as the allowed-sites rule compares it: leading characters below
+// code 33 and trailing ones up to code 32 removed, the letters A-Z lower-cased,
+// then a leading "http://", a leading "www." and one trailing "." removed, and
+// the rest in its ASCII form (an internationalised name as "xn--" labels, as a
+// browser sends it; QUrl::toAce). Nothing is removed from the middle of a name:
+// "WWW.Shop.test." gives "shop.test", "getshop.test" and "shop.www.test" stay
+// as they are, "Müller.test" gives "xn--mller-kva.test". A text that is not a
+// valid name keeps its lower-cased form.
 QString NormalizeHost(const QString& text);
 
 // The allowed sites of a policy, normalised once when the policy is loaded.
@@ -26,7 +28,7 @@ public:
     // Whether `host` is one of the sites: NormalizeHost of the host equals the
     // normalised form of an item, exactly. An item whose normalised form has 2
     // characters or fewer never matches (so the empty item, and items such as
-    // "www." or "get" that normalise to nothing, never let an empty host through).
+    // "www." that normalise to nothing, never let an empty host through).
     bool contains(const QString& host) const;
 
 private:

@@ -20,6 +20,8 @@ const QString kStartSource = QStringLiteral("internet filter start");
 const QString kPortSource = QStringLiteral("internet filter port");
 const QString kHoursSource = QStringLiteral("internet hours");
 const QString kLogSource = QStringLiteral("internet log");
+const QString kLogDropSource = QStringLiteral("internet log rows dropped");
+const QString kTrafficSource = QStringLiteral("internet traffic");
 
 }  // namespace
 
@@ -29,11 +31,13 @@ InternetFilter::InternetFilter(const InternetFilterContext& context, std::unique
       ruleLists_(context_.profileFolder),
       table_(context_.log),
       traffic_(table_, context_.core.clock),
-      internetLog_(table_, traffic_, [this](const QString& text) { context_.core.errors.report(kLogSource, text); }),
+      internetLog_(table_, traffic_, internetLogReports()),
       httpListener_(std::move(httpListener)),
       tunnelListener_(std::move(tunnelListener))
 {
     config_.rules = &ruleLists_.matcher();
+    traffic_.setUnwrittenTraffic(
+        [this](DateTime begin, DateTime end) { return internetLog_.unwrittenTraffic(begin, end); });
     connect(&context_.internetTimer, &QTimer::timeout, this, &InternetFilter::checkInternetHours);
 }
 
@@ -130,23 +134,42 @@ void InternetFilter::RebuildRuleLists()
     ruleLists_.RebuildRuleLists(policy.enableContentFilter, policy.inetContent);
 }
 
+InternetLog::Reports InternetFilter::internetLogReports()
+{
+    ErrorReporter& errors = context_.core.errors;
+    return InternetLog::Reports{
+        [&errors](const QString& text) { errors.report(kLogSource, text); },
+        [&errors] { errors.succeeded(kLogSource); },
+        [&errors](qint64 count) {
+            errors.report(kLogDropSource,
+                          count == 0 ? QStringLiteral("The internet log cannot be written and %1 rows wait in memory: "
+                                                      "further rows are dropped.")
+                                           .arg(InternetLog::kMaxUnwrittenRows)
+                                     : QStringLiteral("%1 internet log rows were dropped while the log could not "
+                                                      "be written.")
+                                           .arg(count));
+            if (count > 0)
+                errors.succeeded(kLogDropSource);
+        }};
+}
+
 void InternetFilter::clientHeaderAvailable(ProxyClient& /*client*/, ClientHeader& header)
 {
     RequestFacts request{header.host, header.header, std::nullopt};
-    context_.core.errors.run(kLogSource, [&] {
-        if (config_.trafficLimitOn)
-            request.monthlyTrafficMB = traffic_.MonthlyTrafficMB();
-        const FilterVerdict verdict = judgeRequest(request, config_);
-        const bool checks[] = {verdict.overTrafficLimit, verdict.outsideAllowedSites, verdict.ruleInRequestLine};
-        for (int check = 1; check <= 3; ++check) {
-            if (checks[check - 1])
-                context_.core.diagnostics.add(QStringLiteral("blocked %1").arg(check));
-        }
-        if (verdict.blocked())
-            header.returnContent = BlockedPage(header.host);
-        internetLog_.LogInternetRow(header.host, TrafficFigure(header.header.size()),
-                                    verdict.blocked() ? InternetLog::kDenied : InternetLog::kAllowed);
-    });
+    // A month's traffic that cannot be read leaves the figure out, which blocks:
+    // the filter fails closed when it cannot decide.
+    if (config_.trafficLimitOn)
+        context_.core.errors.run(kTrafficSource, [&] { request.monthlyTrafficMB = traffic_.MonthlyTrafficMB(); });
+    const FilterVerdict verdict = judgeRequest(request, config_);
+    const bool checks[] = {verdict.overTrafficLimit, verdict.outsideAllowedSites, verdict.ruleInRequestLine};
+    for (int check = 1; check <= 3; ++check) {
+        if (checks[check - 1])
+            context_.core.diagnostics.add(QStringLiteral("blocked %1").arg(check));
+    }
+    if (verdict.blocked())
+        header.returnContent = BlockedPage(header.host);
+    internetLog_.LogInternetRow(header.host, TrafficFigure(header.header.size()),
+                                verdict.blocked() ? InternetLog::kDenied : InternetLog::kAllowed);
 }
 
 void InternetFilter::clientDataAvailable(ProxyClient& /*client*/, const QByteArray& /*data*/)
@@ -157,11 +180,9 @@ void InternetFilter::clientDataAvailable(ProxyClient& /*client*/, const QByteArr
 
 void InternetFilter::remoteDataAvailable(ProxyClient& client, const QByteArray& data)
 {
-    context_.core.errors.run(kLogSource, [&] {
-        const bool matched = rulesMatchBeforeHttp(ruleLists_.matcher(), data);
-        internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
-                                    matched ? InternetLog::kDenied : InternetLog::kAllowed);
-    });
+    const bool matched = rulesMatchBeforeHttp(ruleLists_.matcher(), data);
+    internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()),
+                                matched ? InternetLog::kDenied : InternetLog::kAllowed);
 }
 
 void InternetFilter::beforeReload()

@@ -66,7 +66,8 @@ public:
     // ProxyListenerEvents.
     // Once per request: the decision (judgeRequest), then a "blocked n" line per
     // blocking check, one log row ("DENIED" or "ALLOWED"); a block fills
-    // returnContent with the block page for the host.
+    // returnContent with the block page for the host. With the traffic limit on,
+    // a month's traffic that cannot be read blocks ("blocked 1"), reported once.
     void clientHeaderAvailable(ProxyClient& client, ClientHeader& header) override;
     // Data the browser sends after the header: passed on unchanged and not logged.
     void clientDataAvailable(ProxyClient& client, const QByteArray& data) override;
@@ -88,6 +89,7 @@ public:
 
 private:
     NextHop readNextHop();
+    InternetLog::Reports internetLogReports();
 
     InternetFilterContext context_;
     RuleLists ruleLists_;

@@ -8,12 +8,10 @@
 
 namespace keldrin::enforcer {
 
-InternetLog::InternetLog(InternetLogTable& table, TrafficAccount& traffic,
-                         std::function<void(const QString&)> commitFailed)
-    : table_(table), traffic_(traffic), commitFailed_(std::move(commitFailed))
+InternetLog::InternetLog(InternetLogTable& table, TrafficAccount& traffic, Reports reports)
+    : table_(table), traffic_(traffic), reports_(std::move(reports))
 {
     commitTimer_.setSingleShot(true);
-    commitTimer_.setInterval(0);
     connect(&commitTimer_, &QTimer::timeout, this, &InternetLog::commitFromTimer);
 }
 
@@ -22,52 +20,71 @@ InternetLog::~InternetLog()
     try {
         commit();
     } catch (const DatabaseError&) {
-        // Nothing left to report to at destruction; the batch is rolled back.
+        // Nothing left to report to at destruction.
     }
 }
 
 void InternetLog::LogInternetRow(const QString& site, qint64 trafficFigure, const QString& access)
 {
     const Clock& clock = table_.log().clock();
-    Connection& connection = table_.log().connection();
-    if (!batchOpen_) {
-        ownsTransaction_ = connection.isOpen() && !connection.inTransaction();
-        if (ownsTransaction_)
-            connection.begin();
-        batchOpen_ = true;
-        batchStartMs_ = clock.monotonicMs();
-        commitTimer_.start();
-    }
     const DateTime now = clock.now();
-    table_.insert(now, site, access, trafficFigure);
-    ++pendingRows_;
     traffic_.rowWritten(trafficFigure, now);
-    if (pendingRows_ >= kMaxBatchRows || clock.monotonicMs() - batchStartMs_ >= kMaxBatchMs)
-        commit();
+    if (rows_.size() >= static_cast<std::size_t>(kMaxUnwrittenRows)) {
+        if (droppedUnreported_ == 0 && reports_.rowsDropped)
+            reports_.rowsDropped(0);
+        ++dropped_;
+        ++droppedUnreported_;
+        return;
+    }
+    if (rows_.empty())
+        oldestMs_ = clock.monotonicMs();
+    rows_.push_back(Row{now, site, access, trafficFigure});
+    if (failing_)
+        return;  // the retry timer runs
+    if (rows_.size() >= static_cast<std::size_t>(kMaxBatchRows) || clock.monotonicMs() - oldestMs_ >= kMaxBatchMs)
+        commitFromTimer();
+    else if (!commitTimer_.isActive())
+        commitTimer_.start(0);
 }
 
 void InternetLog::commit()
 {
     commitTimer_.stop();
-    if (!batchOpen_)
+    if (rows_.empty())
         return;
-    batchOpen_ = false;
-    pendingRows_ = 0;
     Connection& connection = table_.log().connection();
-    // A connection that was reopened meanwhile has no transaction of ours left.
-    if (!ownsTransaction_ || !connection.inTransaction())
-        return;
+    // Rows join a transaction someone else holds open; its owner commits them.
+    const bool own = !connection.isOpen() || !connection.inTransaction();
+    std::size_t inserted = 0;
     try {
-        connection.commit();
-    } catch (const DatabaseError&) {
-        traffic_.reset();
-        try {
-            connection.rollback();
-        } catch (const DatabaseError&) {
-            // The commit's error is the one to report.
+        if (own)
+            connection.begin();
+        for (const Row& row : rows_) {
+            table_.insert(row.at, row.site, row.access, row.traffic);
+            ++inserted;
         }
+        if (own)
+            connection.commit();
+    } catch (const DatabaseError&) {
+        if (own && connection.isOpen() && connection.inTransaction()) {
+            try {
+                connection.rollback();
+            } catch (const DatabaseError&) {
+                // The first error is the one to report.
+            }
+        }
+        if (!own)  // those went into the other transaction
+            rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(inserted));
+        failing_ = true;
+        commitTimer_.start(kRetryMs);
         throw;
     }
+    rows_.clear();
+    failing_ = false;
+    if (droppedUnreported_ > 0 && reports_.rowsDropped)
+        reports_.rowsDropped(std::exchange(droppedUnreported_, 0));
+    if (reports_.written)
+        reports_.written();
 }
 
 void InternetLog::commitFromTimer()
@@ -75,9 +92,19 @@ void InternetLog::commitFromTimer()
     try {
         commit();
     } catch (const DatabaseError& error) {
-        if (commitFailed_)
-            commitFailed_(QString::fromStdString(error.what()));
+        if (reports_.writeFailed)
+            reports_.writeFailed(QString::fromStdString(error.what()));
     }
+}
+
+qint64 InternetLog::unwrittenTraffic(DateTime begin, DateTime end) const
+{
+    qint64 sum = 0;
+    for (const Row& row : rows_) {
+        if (!(row.at < begin) && !(end < row.at))
+            sum += row.traffic;
+    }
+    return sum;
 }
 
 }  // namespace keldrin::enforcer

@@ -31,13 +31,32 @@ RuleLists::ListFile RuleLists::findFile(std::size_t list, QString& path) const
     return file;
 }
 
+namespace {
+
+// Which of b1..b8 the content text switches on: list n when the entry "Bn" is on.
+std::array<bool, RuleLists::kCategoryCount> categoriesOn(const QString& inetContent)
+{
+    ContentState state{};
+    TextToContent(inetContent, state);
+    std::array<bool, RuleLists::kCategoryCount> on{};
+    for (std::size_t i = 0; i < kAddContentButton; ++i) {
+        const QString& name = contentButtons()[i].name;
+        const int n = name.sliced(1).toInt();  // "B7" -> 7
+        if (n >= 1 && n <= RuleLists::kCategoryCount)
+            on[static_cast<std::size_t>(n - 1)] = state[i];
+    }
+    return on;
+}
+
+}  // namespace
+
 void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetContent)
 {
-    const bool categoriesOn = enableContentFilter && anyContentEntryOn(inetContent);
+    const std::array<bool, kCategoryCount> categories = categoriesOn(inetContent);
     std::array<QString, kListCount> paths;
     std::array<ListFile, kListCount> files;
     for (std::size_t i = 0; i < kListCount; ++i) {
-        const bool selected = i < kCategoryCount ? categoriesOn : enableContentFilter;
+        const bool selected = enableContentFilter && (i == kCategoryCount || categories[i]);
         if (selected)
             files[i] = findFile(i, paths[i]);
     }

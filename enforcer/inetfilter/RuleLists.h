@@ -23,12 +23,12 @@ public:
 
     // RebuildRuleLists. Afterwards:
     // - content filter off: all nine lists are empty;
-    // - on: the eight category lists hold their files when at least one entry of
-    //   `inetContent` is switched on (its text after the first "$" is "1"), else
-    //   they are empty; OwnRules holds its file either way;
+    // - on: category list n holds its file when the entry "Bn" of `inetContent`
+    //   is switched on (its text after the first "$" is "1"; the last entry of a
+    //   name counts), else it is empty; OwnRules holds its file either way;
     // - a missing file leaves its list empty.
     // A file is read again only when the selection or its identity (device, inode,
-    // size, modification time) changed since the last rebuild; otherwise the lists
+    // size, modification and change time) changed since the last rebuild; otherwise the lists
     // and the matcher stay as they are, which is what a full reread would give.
     // Throws RuleFileError when a file exists but cannot be read: the lists before
     // it (in the order b1..b8, OwnContent.rules) are loaded, it and the later ones

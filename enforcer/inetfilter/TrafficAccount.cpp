@@ -21,9 +21,10 @@ void TrafficAccount::seed(DateTime now)
 {
     seeded_ = false;
     const QDate today = now.date();
-    const double megabytes = table_.trafficMB(DateTime::fromCivil(today.year(), today.month(), 1), now);
+    const DateTime monthStart = DateTime::fromCivil(today.year(), today.month(), 1);
+    const double megabytes = table_.trafficMB(monthStart, now);
     // The statement divides by 1024 twice; multiplying back by a power of two is exact.
-    sum_ = megabytes * kMebibyte;
+    sum_ = megabytes * kMebibyte + static_cast<double>(unwritten_ ? unwritten_(monthStart, now) : 0);
     month_ = monthOf(now);
     last_ = now;
     seeded_ = true;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 namespace keldrin::enforcer {
 
 HttpProxyListener::HttpProxyListener(ListeningPorts& listeningPorts, QObject* parent)
@@ -12,6 +15,8 @@ HttpProxyListener::HttpProxyListener(ListeningPorts& listeningPorts, QObject* pa
 {
     connect(&server_, &QTcpServer::newConnection, this, &HttpProxyListener::acceptConnections);
     connect(&sweepTimer_, &QTimer::timeout, this, &HttpProxyListener::sweep);
+    // Out of descriptors, Qt stops accepting; a client that ends lets it go on.
+    connect(&server_, &QTcpServer::acceptError, this, [this] { server_.pauseAccepting(); });
 }
 
 HttpProxyListener::~HttpProxyListener()
@@ -54,6 +59,14 @@ bool HttpProxyListener::setTimeouts(int headerMs, int idleMs)
     return true;
 }
 
+bool HttpProxyListener::setMaxClients(int maxClients)
+{
+    if (isListening() || maxClients < 1)
+        return false;
+    maxClients_ = maxClients;
+    return true;
+}
+
 QString HttpProxyListener::open()
 {
     if (isListening())
@@ -66,6 +79,12 @@ QString HttpProxyListener::open()
     if (!nextHop_.username.isEmpty()) {
         const QByteArray credentials = (nextHop_.username + QLatin1Char(':') + nextHop_.password).toUtf8();
         settings_.nextHopAuthorization = "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+    }
+    effectiveMaxClients_ = maxClients_;
+    struct ::rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const auto room = static_cast<long long>(files.rlim_cur) - 64;
+        effectiveMaxClients_ = static_cast<int>(std::clamp<long long>(room / 4, 1, maxClients_));
     }
     settings_.headerTimeoutMs = headerTimeoutMs_;
     settings_.idleTimeoutMs = idleTimeoutMs_;
@@ -110,11 +129,37 @@ void HttpProxyListener::acceptConnections()
         }
         auto* client = new ProxyConnection(socket, settings_, this);
         clients_.insert(client);
-        connect(client, &ProxyConnection::finished, this, [this](ProxyConnection* done) {
-            if (clients_.remove(done))
-                done->deleteLater();
-        });
+        peakClients_ = std::max(peakClients_, clientCount());
+        connect(client, &ProxyConnection::finished, this, &HttpProxyListener::clientFinished);
+        if (clientCount() >= effectiveMaxClients_) {
+            server_.pauseAccepting();
+            break;
+        }
     }
+}
+
+void HttpProxyListener::clientFinished(ProxyConnection* client)
+{
+    if (!clients_.remove(client))
+        return;
+    client->deleteLater();
+    if (server_.isListening() && clientCount() < effectiveMaxClients_) {
+        server_.resumeAccepting();
+        // Clients that waited while accepting was paused are not announced again.
+        QMetaObject::invokeMethod(this, &HttpProxyListener::acceptConnections, Qt::QueuedConnection);
+    }
+}
+
+void HttpProxyListener::releaseMemory()
+{
+    // Freed connections leave free pages scattered in the heap; glibc gives them
+    // back only when asked. Done when the clients fell to half their peak (or to
+    // none), so a steady load never pays for it.
+    constexpr int kBurst = 16;
+    if (peakClients_ < kBurst || clientCount() * 2 > peakClients_)
+        return;
+    ::malloc_trim(0);
+    peakClients_ = clientCount();
 }
 
 void HttpProxyListener::sweep()
@@ -126,6 +171,11 @@ void HttpProxyListener::sweep()
         if (clients_.contains(client))
             client->tick(step);
     }
+    // Accepting paused by an error of the system (out of descriptors) goes on
+    // here too when no client ending has resumed it.
+    if (clientCount() < effectiveMaxClients_)
+        server_.resumeAccepting();
+    releaseMemory();
 }
 
 }  // namespace keldrin::enforcer

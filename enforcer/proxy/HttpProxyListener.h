@@ -42,9 +42,22 @@ public:
     // Number of open client connections.
     int clientCount() const { return static_cast<int>(clients_.size()); }
 
+    // At most this many client connections are served at once (default 1024,
+    // and never more than a quarter of the free file descriptors: each client
+    // needs two, and the process has another listener); at the cap the listener
+    // stops accepting, further clients wait in the system's queue, and it accepts
+    // again once a connection has ended. Takes effect at the next open(); false
+    // while listening or for a value below 1.
+    bool setMaxClients(int maxClients);
+    // The cap in force (after open()).
+    int maxClients() const { return effectiveMaxClients_; }
+
 private:
     void acceptConnections();
+    void clientFinished(ProxyConnection* client);
     void sweep();
+    // After a burst of connections has ended, hands the freed heap back to the system.
+    void releaseMemory();
 
     ListeningPorts& listeningPorts_;
     QTcpServer server_;
@@ -56,6 +69,9 @@ private:
     int idleTimeoutMs_ = 60000;
     ProxyConnectionSettings settings_;  // what the open connections use
     QSet<ProxyConnection*> clients_;
+    int maxClients_ = 1024;
+    int effectiveMaxClients_ = 1024;
+    int peakClients_ = 0;  // most clients since the heap was last trimmed
 };
 
 }  // namespace keldrin::enforcer

@@ -28,6 +28,20 @@ QByteArrayView trimmed(QByteArrayView v)
     return v;
 }
 
+// Whether a Connection line's value names a field that frames the body.
+bool namesBodyFraming(QByteArrayView value)
+{
+    while (!value.isEmpty()) {
+        const qsizetype comma = value.indexOf(',');
+        // Trimmed as rewriteRequestHeader trims the names it drops.
+        const QByteArrayView token = (comma < 0 ? value : value.first(comma)).trimmed();
+        value = comma < 0 ? QByteArrayView() : value.sliced(comma + 1);
+        if (equalsNoCase(token, "content-length") || equalsNoCase(token, "transfer-encoding"))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 HttpRequestFramer::HttpRequestFramer() : parser_(std::make_unique<http_parser>())
@@ -48,12 +62,17 @@ bool HttpRequestFramer::inHeader() const
 HttpRequestFramer::Result HttpRequestFramer::feed(const char* data, qsizetype size, qsizetype& pos)
 {
     base_ = data;
+    refusal_ = Refusal::Malformed;
     qsizetype limit = size;
     if (!inBody_) {
         if (const Result scan = scanHeader(data + pos, size - pos, limit); scan == Result::Error)
             return scan;
         limit += pos;
+    } else if (!chunkDataEnd_.resume(data + pos, data + size)) {
+        // chunk data not followed by CR LF
+        return Result::Error;
     }
+    end_ = data + limit;
     if (inBody_ && HTTP_PARSER_ERRNO(parser_.get()) == HPE_PAUSED)
         http_parser_pause(parser_.get(), 0);
     headerDone_ = messageDone_ = false;
@@ -117,6 +136,11 @@ HttpRequestFramer::Result HttpRequestFramer::scanHeader(const char* data, qsizet
             }
             ++lines_;
             lineLength_ = 0;
+            if (lines_ - 1 > maxFields) {
+                // too many header fields (the request line is not one)
+                refusal_ = Refusal::TooManyFields;
+                return Result::Error;
+            }
             continue;
         }
         if (lineLength_ == 0 && lines_ > 0 && (c == ' ' || c == '\t')) {
@@ -178,6 +202,10 @@ bool HttpRequestFramer::finishHeader(const char* data)
             }
         } else if (equalsNoCase(field.name, "content-length")) {
             contentLength = true;
+        } else if ((equalsNoCase(field.name, "connection") || equalsNoCase(field.name, "proxy-connection"))
+                   && namesBodyFraming(field.value)) {
+            // the line that frames the body would not be passed on
+            return false;
         }
         fields_.push_back(field);
     }
@@ -199,6 +227,7 @@ bool HttpRequestFramer::finishHeader(const char* data)
 void HttpRequestFramer::nextMessage()
 {
     http_parser_pause(parser_.get(), 0);
+    chunkDataEnd_.reset();
     inBody_ = false;
     headerStart_ = -1;
     lineLength_ = 0;
@@ -267,6 +296,18 @@ int HttpRequestFramer::onHeadersComplete(http_parser* parser)
     return 0;
 }
 
+int HttpRequestFramer::onChunkHeader(http_parser* parser)
+{
+    framerOf(parser)->chunkDataEnd_.chunkStarts(parser->content_length);
+    return 0;
+}
+
+int HttpRequestFramer::onBody(http_parser* parser, const char* at, size_t length)
+{
+    HttpRequestFramer* self = framerOf(parser);
+    return self->chunkDataEnd_.data(at, length, self->end_) ? 0 : 1;
+}
+
 int HttpRequestFramer::onMessageComplete(http_parser* parser)
 {
     framerOf(parser)->messageDone_ = true;
@@ -283,6 +324,8 @@ const http_parser_settings& HttpRequestFramer::settings()
         s.on_header_field = &HttpRequestFramer::onHeaderField;
         s.on_header_value = &HttpRequestFramer::onHeaderValue;
         s.on_headers_complete = &HttpRequestFramer::onHeadersComplete;
+        s.on_chunk_header = &HttpRequestFramer::onChunkHeader;
+        s.on_body = &HttpRequestFramer::onBody;
         s.on_message_complete = &HttpRequestFramer::onMessageComplete;
         return s;
     }();

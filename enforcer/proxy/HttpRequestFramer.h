@@ -1,5 +1,7 @@
 #pragma once
 
+#include "enforcer/proxy/ChunkDataEnd.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -13,11 +15,15 @@ namespace keldrin::enforcer {
 
 // Frames the HTTP/1.x requests of one browser connection with http_parser and
 // refuses what a proxy must not pass on: bare CR or LF, NUL bytes and folded
-// lines in the header, a header larger than maxHeaderBytes, field names with
-// blanks, Content-Length together with Transfer-Encoding, Transfer-Encoding
-// given twice, not "chunked" or on HTTP/1.0, two Host lines, bad chunk sizes,
-// unknown methods, versions other than HTTP/1.x. Bodies are not copied: the caller forwards the raw bytes that
-// each feed() consumed.
+// lines in the header, a header larger than maxHeaderBytes or with more than
+// maxFields fields, field names with blanks, Content-Length together with
+// Transfer-Encoding, Transfer-Encoding given twice, not "chunked" or on HTTP/1.0,
+// a Connection or Proxy-Connection line naming Content-Length or
+// Transfer-Encoding (the proxy would drop the line that frames the body), two
+// Host lines, bad chunk sizes, chunk data not followed by CR LF, unknown
+// methods, versions other than HTTP/1.x. Bodies are not copied: the caller
+// forwards the raw bytes that each feed() consumed. The work is linear in the
+// bytes fed.
 //
 // Use: feed() the connection's bytes until HeaderComplete; read the parsed
 // header; feed() on until MessageComplete (the caller forwards the consumed body
@@ -27,12 +33,20 @@ namespace keldrin::enforcer {
 class HttpRequestFramer {
 public:
     static constexpr qsizetype maxHeaderBytes = 64 * 1024;
+    // Browsers send 10 to 30 fields; far more is an attack on the proxy's time.
+    static constexpr int maxFields = 100;
 
     enum class Result {
         NeedMore,  // all bytes consumed, the current part goes on
         HeaderComplete,  // the header of a request is complete (see header accessors)
         MessageComplete,  // the request ends here; pos is just after it
-        Error,  // malformed or refused; the connection cannot go on
+        Error,  // malformed or refused (see refusal()); the connection cannot go on
+    };
+
+    // Why feed() gave Error.
+    enum class Refusal {
+        Malformed,  // the 400 answer
+        TooManyFields,  // more than maxFields header fields: the 431 answer
     };
 
     struct Field {
@@ -50,6 +64,9 @@ public:
     // parses again (so headerEnd() may lie one beyond pos); the body starts at
     // headerEnd(). On Error pos is undefined and the connection cannot go on.
     Result feed(const char* data, qsizetype size, qsizetype& pos);
+
+    // Valid after feed() gave Error.
+    Refusal refusal() const { return refusal_; }
 
     // After MessageComplete: prepares for the next request of the connection.
     void nextMessage();
@@ -92,10 +109,15 @@ private:
     static int onHeaderField(http_parser* parser, const char* at, size_t length);
     static int onHeaderValue(http_parser* parser, const char* at, size_t length);
     static int onHeadersComplete(http_parser* parser);
+    static int onChunkHeader(http_parser* parser);
+    static int onBody(http_parser* parser, const char* at, size_t length);
     static int onMessageComplete(http_parser* parser);
 
     std::unique_ptr<http_parser> parser_;
     const char* base_ = nullptr;  // the buffer of the running feed()
+    const char* end_ = nullptr;  // the end of the bytes the running feed() parses
+    ChunkDataEnd chunkDataEnd_;
+    Refusal refusal_ = Refusal::Malformed;
 
     // Header scan; headerStart_ is an offset in the fed buffer (-1: not begun).
     bool inBody_ = false;

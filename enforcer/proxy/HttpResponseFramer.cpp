@@ -18,6 +18,12 @@ bool isInterim(unsigned status)
     return status >= 100 && status < 200 && status != 101;
 }
 
+// Answers that never have a body, whatever their header says.
+bool hasNoBody(unsigned status)
+{
+    return isInterim(status) || status == 204 || status == 304;
+}
+
 }  // namespace
 
 HttpResponseFramer::HttpResponseFramer() : parser_(std::make_unique<http_parser>())
@@ -32,12 +38,16 @@ void HttpResponseFramer::reset(bool headRequest)
     http_parser_init(parser_.get(), HTTP_RESPONSE);
     parser_->data = this;
     headRequest_ = headRequest;
+    chunkDataEnd_.reset();
     done_ = false;
     keepAlive_ = false;
 }
 
 HttpResponseFramer::Result HttpResponseFramer::feed(const char* data, qsizetype size, qsizetype& pos)
 {
+    if (!chunkDataEnd_.resume(data + pos, data + size))
+        return Result::Error;
+    end_ = data + size;
     const size_t parsed = http_parser_execute(parser_.get(), &settings(), data + pos, static_cast<size_t>(size - pos));
     pos += static_cast<qsizetype>(parsed);
     const auto err = HTTP_PARSER_ERRNO(parser_.get());
@@ -67,8 +77,21 @@ bool HttpResponseFramer::keepAlive() const
 
 int HttpResponseFramer::onHeadersComplete(http_parser* parser)
 {
-    // Skips the body of an answer to HEAD; an interim answer has none anyway.
-    return framerOf(parser)->headRequest_ && !isInterim(parser->status_code) ? 1 : 0;
+    // 1 skips the body. An interim answer's Content-Length must not swallow
+    // the final answer.
+    return hasNoBody(parser->status_code) || framerOf(parser)->headRequest_ ? 1 : 0;
+}
+
+int HttpResponseFramer::onChunkHeader(http_parser* parser)
+{
+    framerOf(parser)->chunkDataEnd_.chunkStarts(parser->content_length);
+    return 0;
+}
+
+int HttpResponseFramer::onBody(http_parser* parser, const char* at, size_t length)
+{
+    HttpResponseFramer* self = framerOf(parser);
+    return self->chunkDataEnd_.data(at, length, self->end_) ? 0 : 1;
 }
 
 int HttpResponseFramer::onMessageComplete(http_parser* parser)
@@ -88,6 +111,8 @@ const http_parser_settings& HttpResponseFramer::settings()
         http_parser_settings s;
         std::memset(&s, 0, sizeof s);
         s.on_headers_complete = &HttpResponseFramer::onHeadersComplete;
+        s.on_chunk_header = &HttpResponseFramer::onChunkHeader;
+        s.on_body = &HttpResponseFramer::onBody;
         s.on_message_complete = &HttpResponseFramer::onMessageComplete;
         return s;
     }();

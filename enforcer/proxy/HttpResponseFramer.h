@@ -1,5 +1,7 @@
 #pragma once
 
+#include "enforcer/proxy/ChunkDataEnd.h"
+
 #include <QtGlobal>
 
 #include <memory>
@@ -10,9 +12,11 @@ struct http_parser_settings;
 namespace keldrin::enforcer {
 
 // Finds where a server's answer to one request ends, with http_parser: by its
-// Content-Length, its chunked body, or the end of the connection. Interim
-// answers (100 Continue and the like) are passed over; the answer that ends is
-// the final one. The bytes themselves are not copied or changed.
+// Content-Length, its chunked body, or the end of the connection. Answers with
+// the status 1xx, 204 or 304, and answers to HEAD, have no body whatever their
+// Content-Length says. Interim answers (100 Continue and the like) are passed
+// over; the answer that ends is the final one. Chunk data not followed by
+// exactly CR LF is an error. The bytes themselves are not copied or changed.
 class HttpResponseFramer {
 public:
     enum class Result {
@@ -39,9 +43,13 @@ public:
 private:
     static const http_parser_settings& settings();
     static int onHeadersComplete(http_parser* parser);
+    static int onChunkHeader(http_parser* parser);
+    static int onBody(http_parser* parser, const char* at, size_t length);
     static int onMessageComplete(http_parser* parser);
 
     std::unique_ptr<http_parser> parser_;
+    const char* end_ = nullptr;  // the end of the bytes the running feed() parses
+    ChunkDataEnd chunkDataEnd_;
     bool headRequest_ = false;
     bool done_ = false;
     bool keepAlive_ = false;

@@ -31,6 +31,20 @@ const QByteArray& httpBadRequest()
     return text;
 }
 
+const QByteArray& httpTooManyFields()
+{
+    static const QByteArray text = QByteArrayLiteral("HTTP/1.1 431 Request Header Fields Too Large\r\n"
+                                                     "Connection: close\r\n"
+                                                     "Content-Type: text/html\r\n"
+                                                     "\r\n"
+                                                     "<HTML><HEAD>\r\n"
+                                                     "<TITLE>Request header fields too large</TITLE>\r\n"
+                                                     "</HEAD><BODY>\r\n"
+                                                     "<H1>Request header fields too large</H1><P>\r\n"
+                                                     "</BODY></HTML>\r\n");
+    return text;
+}
+
 const QByteArray& tunnelEstablished()
 {
     static const QByteArray text = QByteArrayLiteral("HTTP/1.0 200 Connection established\r\n\r\n");

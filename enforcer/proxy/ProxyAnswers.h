@@ -10,6 +10,9 @@ namespace keldrin::enforcer::ProxyAnswers {
 const QByteArray& httpClosed();
 // Plain request that cannot be parsed or is refused as unsafe: "HTTP/1.1 400 Bad request".
 const QByteArray& httpBadRequest();
+// Plain request with more header fields than the proxy takes:
+// "HTTP/1.1 431 Request Header Fields Too Large".
+const QByteArray& httpTooManyFields();
 // Tunnel connected to its destination: "HTTP/1.0 200 Connection established".
 const QByteArray& tunnelEstablished();
 // CONNECT to a listener that accepts only plain requests: "HTTP/1.0 403 Closed".

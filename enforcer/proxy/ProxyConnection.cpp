@@ -15,10 +15,14 @@ namespace keldrin::enforcer {
 
 namespace {
 
-// Reading from one side pauses while the other side has this much left to send.
-constexpr qint64 highWater = 1024 * 1024;
-constexpr qint64 lowWater = 256 * 1024;
-constexpr qint64 readBufferSize = 256 * 1024;
+// What one connection holds in memory is bounded by these: each socket reads at
+// most readBufferSize ahead, and reading from one side pauses while the other
+// side has more than highWater left to send (the system's socket buffers take
+// the rest). So a browser that stops reading costs at most about 100 KiB here,
+// and its server is not read meanwhile.
+constexpr qint64 highWater = 32 * 1024;
+constexpr qint64 lowWater = 8 * 1024;
+constexpr qint64 readBufferSize = 32 * 1024;
 
 // Writes now when connected; a connecting socket sends the bytes once connected.
 // With nothing queued in the socket, the bytes go straight to the system: Qt
@@ -198,7 +202,10 @@ void ProxyConnection::processInput()
                 return;
             if (result != HttpRequestFramer::Result::HeaderComplete) {
                 const bool tunnel = settings_.kind == ProxyKind::Tunnel || request_.isConnect();
-                answerAndClose(tunnel ? ProxyAnswers::tunnelBadRequest() : ProxyAnswers::httpBadRequest());
+                const bool tooMany = request_.refusal() == HttpRequestFramer::Refusal::TooManyFields;
+                answerAndClose(tunnel        ? ProxyAnswers::tunnelBadRequest()
+                                   : tooMany ? ProxyAnswers::httpTooManyFields()
+                                             : ProxyAnswers::httpBadRequest());
                 return;
             }
             if (!startRequest())

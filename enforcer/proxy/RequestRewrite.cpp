@@ -3,6 +3,8 @@
 #include "enforcer/proxy/HttpRequestFramer.h"
 #include "enforcer/proxy/RequestTarget.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace keldrin::enforcer {
@@ -26,23 +28,23 @@ bool isHopByHop(QByteArrayView name)
     return false;
 }
 
-// Whether a Connection or Proxy-Connection line names this header line.
-bool namedByConnection(QByteArrayView name, const std::vector<HttpRequestFramer::Field>& fields)
+// The field names that Connection and Proxy-Connection lines name, lower-cased.
+QSet<QByteArray> namedByConnection(const std::vector<HttpRequestFramer::Field>& fields)
 {
+    QSet<QByteArray> names;
     for (const auto& field : fields) {
         if (!equalsNoCase(field.name, "connection") && !equalsNoCase(field.name, "proxy-connection"))
             continue;
         QByteArrayView rest = field.value;
         while (!rest.isEmpty()) {
             const qsizetype comma = rest.indexOf(',');
-            QByteArrayView token = comma < 0 ? rest : rest.first(comma);
+            const QByteArrayView token = (comma < 0 ? rest : rest.first(comma)).trimmed();
             rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
-            token = token.trimmed();
-            if (qstrnicmp(name.data(), name.size(), token.data(), token.size()) == 0)
-                return true;
+            if (!token.isEmpty())
+                names.insert(token.toByteArray().toLower());
         }
     }
-    return false;
+    return names;
 }
 
 }  // namespace
@@ -66,9 +68,17 @@ QByteArray rewriteRequestHeader(const HttpRequestFramer& request, const RequestT
         out.append(':').append(QByteArray::number(target.port));
     out.append("\r\n");
     const auto& fields = request.fields();
+    // One pass to collect the named fields, one to copy: linear in the fields.
+    const QSet<QByteArray> named = namedByConnection(fields);
+    QByteArray lowerName;
     for (const auto& field : fields) {
-        if (isHopByHop(field.name) || namedByConnection(field.name, fields))
+        if (isHopByHop(field.name))
             continue;
+        if (!named.isEmpty()) {
+            lowerName = field.name.toByteArray().toLower();
+            if (named.contains(lowerName))
+                continue;
+        }
         if (equalsNoCase(field.name, "transfer-encoding")) {
             out.append("Transfer-Encoding: chunked\r\n");
             continue;

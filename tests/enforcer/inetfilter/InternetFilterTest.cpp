@@ -3,18 +3,32 @@
 
 #include "enforcer/inetfilter/InternetFilter.h"
 #include "enforcer/SubsystemContexts.h"
+#include "platform/database/DatabaseError.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
 #include "tests/enforcer/inetfilter/FakeProxyListener.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace keldrin::test {
 namespace {
 
 using enforcer::InternetFilter;
 using enforcer::InternetLog;
+
+// Runs the event loop until done() holds, at most 5 s.
+bool waitForEvents(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(5000);
+    QTimer wake;  // wakes the loop now and then, so the deadline is seen
+    wake.start(20);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
 
 const QString kUser = QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'");
 
@@ -281,22 +295,16 @@ TEST_F(InternetFilterTest, PendingRowsAreCommittedOnTheNextEventLoopPass)
 TEST_F(InternetFilterTest, AllowedSitesAreComparedAsNormalisedHosts)
 {
     setPolicy(QStringLiteral("EnableInet=-1, AllowOnlySites=-1, "
-                             "EnabledSites='shop.test;www.mall.test;gadget.test;ab;abc;'"));
+                             "EnabledSites='shop.test;www.mall.test;gadget.test;ab;abc;müller.test;'"));
     start();
     const std::pair<const char*, bool> cases[] = {
-        {"www.shop.test", false},
-        {"shop.test", false},
-        {"other.test", true},
-        {"www.mall.test", false},
-        {"mall.test", false},
-        {"gadget.test", false},
-        {"ab", true},
-        {"abc", false},
-        {"", true},
+        {"www.shop.test", false}, {"shop.test", false},          {"other.test", true}, {"www.mall.test", false},
+        {"mall.test", false},     {"gadget.test", false},        {"ab", true},         {"abc", false},
+        {"getshop.test", true},   {"xn--mller-kva.test", false}, {"", true},
     };
     for (const auto& [host, expectBlocked] : cases)
         EXPECT_EQ(blocked(QString::fromLatin1(host)), expectBlocked) << host;
-    EXPECT_EQ(serv->diagnostics().lines().filter(QStringLiteral("blocked 2")).size(), 3);
+    EXPECT_EQ(serv->diagnostics().lines().filter(QStringLiteral("blocked 2")).size(), 4);
 
     setPolicy(QStringLiteral("EnabledSites=''"));
     serv->Reload();
@@ -319,7 +327,7 @@ TEST_F(InternetFilterTest, ContentRulesBlockTheRequestLineWithTheBlockPage)
         EXPECT_EQ(blocked(QString::fromLatin1(host), path), expectBlocked) << host << path.constData();
     EXPECT_EQ(serv->diagnostics().lines().filter(QStringLiteral("blocked 3")).size(), 3);
 
-    // Only the text before the first "HTTP" is the request line.
+    // Only the request line is searched, not the header lines after it.
     const ClientHeader referred =
         http->request(QStringLiteral("a.test"), "GET http://a.test/ HTTP/1.1\r\nReferer: http://casino.test/\r\n\r\n");
     EXPECT_TRUE(referred.returnContent.isEmpty());
@@ -416,10 +424,86 @@ TEST_F(InternetFilterTest, LogErrorIsShownOnceAndTheBlockStays)
     start();
     filter->internetLog().commit();
     dir.runSql(logPath(), QStringLiteral("ALTER TABLE INETLOG RENAME TO INETLOG_GONE"));
-    EXPECT_TRUE(blocked(QStringLiteral("casino.test")));
-    EXPECT_TRUE(blocked(QStringLiteral("casino.test")));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(blocked(QStringLiteral("casino.test")));
+        QCoreApplication::processEvents();  // the write, and later its retry
+        clock.advanceMs(enforcer::InternetLog::kRetryMs);
+    }
     EXPECT_EQ(shownErrors.size(), 1);
     EXPECT_TRUE(shownErrors.value(0).contains(QStringLiteral("INETLOG")));
+}
+
+// The log refuses rows (a full disk, say) while the month's sum can still be read.
+TEST_F(InternetFilterTest, RowsTheLogRefusesStayCountedAndAreWrittenLater)
+{
+    constexpr qint64 kLimitBytes = 1024 * 1024;
+    const qint64 requestFigure = 4 * get(QStringLiteral("shop.test")).size();
+    setPolicy(QStringLiteral("EnableInet=-1, EnableTrafLimits=-1, TrafLimit=1"));
+    start();
+    insertTraffic(DateTime::fromCivil(2026, 3, 1, 0, 0, 0), kLimitBytes - 3 * requestFigure);
+    serv->Reload();
+    const QString refuse =
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON INETLOG BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    dir.runSql(logPath(), refuse);
+
+    // The third request's row reaches the limit although none of them was written.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(blocked(QStringLiteral("shop.test"))) << i;
+        EXPECT_THROW(filter->internetLog().commit(), DatabaseError);
+    }
+    EXPECT_TRUE(blocked(QStringLiteral("shop.test")));
+    EXPECT_EQ(filter->internetLog().pendingRows(), 4);
+    // A new start counts the rows still waiting too.
+    filter->StopListeners();
+    filter->StartFilter();
+    EXPECT_TRUE(blocked(QStringLiteral("shop.test")));
+
+    dir.runSql(logPath(), QStringLiteral("DROP TRIGGER refuse"));
+    clock.advanceMs(enforcer::InternetLog::kRetryMs);
+    ASSERT_TRUE(waitForEvents([this] { return filter->internetLog().pendingRows() == 0; }));
+    EXPECT_EQ(countRows(QStringLiteral("select count(*) from INETLOG where SITE='shop.test'")), 5);
+    EXPECT_EQ(countRows(QStringLiteral("select sum(TRAFFIC) from INETLOG")), kLimitBytes + 2 * requestFigure);
+}
+
+TEST_F(InternetFilterTest, RowsBeyondTheBoundAreDroppedCountedAndReported)
+{
+    setPolicy(QStringLiteral("EnableInet=-1"));
+    start();
+    filter->internetLog().commit();
+    dir.runSql(logPath(), QStringLiteral("ALTER TABLE INETLOG RENAME TO INETLOG_GONE"));
+    enforcer::InternetLog& log = filter->internetLog();
+    for (int i = 0; i < enforcer::InternetLog::kMaxUnwrittenRows + 5; ++i)
+        log.LogInternetRow(QStringLiteral("shop.test"), 4, InternetLog::kAllowed);
+    EXPECT_EQ(log.pendingRows(), enforcer::InternetLog::kMaxUnwrittenRows);
+    EXPECT_EQ(log.droppedRows(), 5);
+    EXPECT_EQ(shownErrors.filter(QStringLiteral("further rows are dropped")).size(), 1);
+
+    dir.runSql(logPath(), QStringLiteral("ALTER TABLE INETLOG_GONE RENAME TO INETLOG"));
+    log.commit();
+    EXPECT_EQ(log.pendingRows(), 0);
+    EXPECT_EQ(countRows(QStringLiteral("select count(*) from INETLOG")), enforcer::InternetLog::kMaxUnwrittenRows);
+    EXPECT_EQ(shownErrors.filter(QStringLiteral("5 internet log rows were dropped")).size(), 1);
+}
+
+TEST_F(InternetFilterTest, UnreadableTrafficSumBlocksAndIsReportedOnce)
+{
+    setPolicy(QStringLiteral("EnableInet=-1, EnableTrafLimits=-1, TrafLimit=1000"));
+    start();
+    EXPECT_FALSE(blocked(QStringLiteral("shop.test")));
+    filter->internetLog().commit();
+    dir.runSql(logPath(), QStringLiteral("ALTER TABLE INETLOG RENAME TO INETLOG_GONE"));
+    serv->Reload();  // the sum is read again
+    const auto blockedOnTraffic = [this] {
+        return serv->diagnostics().lines().filter(QStringLiteral("blocked 1")).size();
+    };
+    const qsizetype before = blockedOnTraffic();
+    EXPECT_TRUE(blocked(QStringLiteral("shop.test")));
+    EXPECT_TRUE(blocked(QStringLiteral("shop.test")));
+    EXPECT_EQ(blockedOnTraffic() - before, 2);
+    EXPECT_EQ(shownErrors.filter(QStringLiteral("INETLOG")).size(), 1);  // the sum's error; no write was tried yet
+
+    dir.runSql(logPath(), QStringLiteral("ALTER TABLE INETLOG_GONE RENAME TO INETLOG"));
+    EXPECT_FALSE(blocked(QStringLiteral("shop.test")));
 }
 
 }  // namespace

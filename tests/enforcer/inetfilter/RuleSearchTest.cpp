@@ -72,17 +72,24 @@ TEST(ContainsWordTest, RulesAreTrimmedOfControlsAndBlanks)
     EXPECT_EQ(trimRule(u"free bets"), QStringView(u"free bets"));
 }
 
-TEST(NormalizeHostTest, RemovesEveryPatternWhereverItStands)
+TEST(NormalizeHostTest, RemovesOnlyTheLeadingSchemeAndWwwAndTheTrailingDot)
 {
     const std::pair<QString, QString> cases[] = {
         {"www.shop.test", "shop.test"},
-        {"WWW.Shop.TEST", "shop.test"},
-        {"http://www.shop.test/", "shop.test"},
-        {"gadget.test", "gad.test"},
-        {"www.budget-widgets.test", "bud-wids.test"},
+        {"WWW.Shop.TEST.", "shop.test"},
+        {"http://www.shop.test", "shop.test"},
         {" shop.test\t", "shop.test"},
-        {QString::fromUtf16(u"ÄBC.test"), QString::fromUtf16(u"Äbc.test")},
-        {"GET", ""},
+        {"gadget.test", "gadget.test"},
+        {"getshop.test", "getshop.test"},
+        {"sgethop.test", "sgethop.test"},
+        {"shop.www.test", "shop.www.test"},
+        {"wwwshop.test", "wwwshop.test"},
+        {"www", "www"},
+        {"GET", "get"},
+        {QString::fromUtf16(u"müller.test"), "xn--mller-kva.test"},
+        {QString::fromUtf16(u"www.MÜLLER.test"), "xn--mller-kva.test"},
+        {"xn--mller-kva.test", "xn--mller-kva.test"},
+        {"", ""},
     };
     for (const auto& [host, expected] : cases)
         EXPECT_EQ(NormalizeHost(host), expected) << host.toStdString();
@@ -105,6 +112,13 @@ TEST(CheckRulesTest, SiteModeComparesNormalisedHostsAndRuleWords)
         {"wwwItemMatchesItsSite", true, {"www.shop.test"}, "www.shop.test", "Y"},
         {"wwwItemMatchesBareHost", true, {"www.shop.test"}, "shop.test", "Y"},
         {"itemWithGetMatchesItsSite", true, {"gadget.test"}, "gadget.test", "Y"},
+        {"getBeforeTheSiteIsAnotherSite", true, {"shop.test"}, "getshop.test", ""},
+        {"getInsideTheSiteIsAnotherSite", true, {"shop.test"}, "sgethop.test", ""},
+        {"wwwInsideTheSiteIsAnotherSite", true, {"shop.test"}, "shop.www.test", ""},
+        {"trailingDotIsTheSameSite", true, {"shop.test"}, "shop.test.", "Y"},
+        {"internationalItemMatchesItsAsciiForm", true, {QString::fromUtf16(u"müller.test")}, "xn--mller-kva.test", "Y"},
+        {"asciiItemMatchesTheInternationalForm", true, {"xn--mller-kva.test"}, QString::fromUtf16(u"Müller.test"), "Y"},
+        {"internationalItemIsNotItsAsciiLookAlike", true, {QString::fromUtf16(u"müller.test")}, "muller.test", ""},
         {"upperCaseItem", true, {"SHOP.test"}, "shop.test", "Y"},
         {"twoCharacterItemNeverMatches", true, {"ab"}, "ab", ""},
         {"threeCharacterItemMatches", true, {"abc"}, "abc", "Y"},

@@ -278,7 +278,27 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"OriginForm", "GET / HTTP/1.1\r\nHost: ORIGIN\r\n\r\n", badRequest},
         HostileCase{"Http09", "GET http://ORIGIN/\r\n\r\n", badRequest},
         HostileCase{"HttpsAddress", "GET https://ORIGIN/ HTTP/1.1\r\n\r\n", badRequest},
-        HostileCase{"Garbage", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", badRequest}),
+        HostileCase{"Garbage", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", badRequest},
+        HostileCase{"ConnectionNamesContentLength",
+                    post + "Content-Length: 60\r\nConnection: keep-alive, Content-Length\r\n\r\n" + smuggled,
+                    badRequest},
+        HostileCase{"ConnectionNamesTransferEncoding",
+                    post + "Transfer-Encoding: chunked\r\nConnection: transfer-encoding\r\n\r\n0\r\n\r\n" + smuggled,
+                    badRequest},
+        HostileCase{"ProxyConnectionNamesContentLength",
+                    post + "Content-Length: 60\r\nProxy-Connection: \tCONTENT-LENGTH \r\n\r\n" + smuggled, badRequest},
+        HostileCase{"ChunkDataNotEndedByCrLf",
+                    post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n" + smuggled, badRequest},
+        HostileCase{"ChunkDataEndedByLoneLf", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\n0\r\n\r\n" + smuggled,
+                    badRequest},
+        HostileCase{"HundredFieldsAreServed",
+                    post + "Transfer-Encoding: chunked\r\n" + QByteArray("X-F: 1\r\n").repeated(98)
+                        + "\r\n3\r\nabc\r\n0\r\n\r\n",
+                    "200"},
+        HostileCase{"TooManyFields", post + QByteArray("X-F: 1\r\n").repeated(100) + "\r\n",
+                    ProxyAnswers::httpTooManyFields()},
+        HostileCase{"SixteenThousandFields", post + QByteArray("X:1\r\n").repeated(16000) + "\r\n",
+                    ProxyAnswers::httpTooManyFields()}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyListenerTest, MalformedConnectGetsTheTunnelAnswer)
@@ -326,6 +346,64 @@ INSTANTIATE_TEST_SUITE_P(Table, ServerFaultTest,
                          [](const ::testing::TestParamInfo<ServerFault>& info) {
                              return std::string(info.param.name);
                          });
+
+// A server's answer whose framing a careless proxy gets wrong: the same answer
+// is given to two requests sent one after the other on one connection.
+struct AnswerFramingCase {
+    const char* name;
+    QByteArray answer;  // what the server sends for each request
+    QByteArray received;  // what the browser gets per request; empty: the 502 answer and a close
+};
+
+void PrintTo(const AnswerFramingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AnswerFramingTest : public ProxyListenerTest, public ::testing::WithParamInterface<AnswerFramingCase> {};
+
+TEST_P(AnswerFramingTest, AnswerEndsWhereItsStatusAndChunksSay)
+{
+    origin.mode = TestOrigin::Mode::Raw;
+    origin.body = GetParam().answer;
+    const QByteArray expected = GetParam().received;
+    BrowserConnection browser(plain.port());
+    browser.send(request("/one"));
+    if (expected.isEmpty()) {
+        ASSERT_TRUE(browser.waitClosed());
+        EXPECT_EQ(browser.received(), ProxyAnswers::httpBadGateway());
+    } else {
+        ASSERT_TRUE(browser.waitBytes(expected.size()));
+        browser.send(request("/two"));
+        ASSERT_TRUE(browser.waitBytes(2 * expected.size()));
+        EXPECT_FALSE(browser.waitBytes(2 * expected.size() + 1, 100));  // nothing stray follows
+        EXPECT_EQ(browser.received(), expected + expected);
+        EXPECT_FALSE(browser.closed());
+        EXPECT_EQ(origin.requests.size(), 2);
+    }
+    expectAlive();
+}
+
+const QByteArray noContent = "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n";
+const QByteArray chunkedHeader = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnswerFramingTest,
+    ::testing::Values(
+        AnswerFramingCase{"NoContentHasNoBody", noContent, noContent},
+        AnswerFramingCase{"NotModifiedHasNoBody", "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n",
+                          "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n"},
+        AnswerFramingCase{"StrayBytesAfterNoContentAreNotPassedOn",
+                          noContent + "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nbad", noContent},
+        AnswerFramingCase{
+            "InterimAnswerHasNoBody",
+            "HTTP/1.1 100 Continue\r\nContent-Length: 4\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+            "HTTP/1.1 100 Continue\r\nContent-Length: 4\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+        AnswerFramingCase{"ChunkedAnswer", chunkedHeader + "3\r\nabc\r\n0\r\n\r\n",
+                          chunkedHeader + "3\r\nabc\r\n0\r\n\r\n"},
+        AnswerFramingCase{"ChunkDataNotEndedByCrLf", chunkedHeader + "3\r\nabcXY0\r\n\r\n", ""},
+        AnswerFramingCase{"ChunkDataEndedByLoneLf", chunkedHeader + "3\r\nabc\n0\r\n\r\n", ""}),
+    [](const ::testing::TestParamInfo<AnswerFramingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyListenerTest, UnreachableServerGetsBadGateway)
 {
@@ -397,6 +475,33 @@ TEST_F(ProxyListenerTest, SlowOrSilentBrowsersTimeOut)
     EXPECT_TRUE(idle.waitClosed(3000));
     EXPECT_EQ(plain.clientCount(), 0);
     expectAlive();
+}
+
+TEST_F(ProxyListenerTest, ClientsBeyondTheCapWaitUntilOneEnds)
+{
+    plain.close();
+    ASSERT_TRUE(plain.setMaxClients(2));
+    ASSERT_EQ(plain.open(), QString());
+    EXPECT_EQ(plain.maxClients(), 2);
+    origin.mode = TestOrigin::Mode::SlowBigAnswer;  // holds the first two connections
+    BrowserConnection first(plain.port());
+    first.send(request("/one"));
+    BrowserConnection second(plain.port());
+    second.send(request("/two"));
+    ASSERT_TRUE(first.waitBytes(1000));
+    ASSERT_TRUE(second.waitBytes(1000));
+
+    origin.mode = TestOrigin::Mode::Answer;
+    BrowserConnection third(plain.port());  // connected by the system, not yet accepted
+    third.send(request("/three"));
+    EXPECT_FALSE(third.waitAnswers(1, 300));
+    EXPECT_EQ(plain.clientCount(), 2);
+    EXPECT_EQ(origin.requests.size(), 2);
+
+    first.abort();
+    ASSERT_TRUE(third.waitAnswers());
+    EXPECT_TRUE(third.received().endsWith(origin.body));
+    EXPECT_FALSE(plain.setMaxClients(5));  // not while listening
 }
 
 TEST_F(ProxyListenerTest, SettingsAndLifecycle)

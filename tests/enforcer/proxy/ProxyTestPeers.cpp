@@ -144,6 +144,9 @@ void TestOrigin::serve(QTcpSocket* socket, QByteArray& buffer)
         case Mode::SlowBigAnswer:
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 10485760\r\n\r\n" + QByteArray(64 * 1024, 'y'));
             break;
+        case Mode::Raw:
+            socket->write(body);
+            break;
         case Mode::Echo:
             break;
         }

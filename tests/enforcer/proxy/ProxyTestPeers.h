@@ -48,6 +48,7 @@ public:
         CloseDelimited,  // an HTTP/1.0 answer without length, ended by closing
         SlowBigAnswer,  // promises 10 MiB and sends 64 KiB, then waits
         Echo,  // sends back every byte (a tunnel's far end)
+        Raw,  // sends `body` as it stands, header and all
     };
 
     TestOrigin();
@@ -55,7 +56,7 @@ public:
     void stop() { server_.close(); }
 
     Mode mode = Mode::Answer;
-    QByteArray body = "hello from origin";
+    QByteArray body = "hello from origin";  // in Raw mode the whole answer
     // When not empty, a request without this header line gets 407.
     QByteArray requiredLine;
 
