@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 void writeToStandardError(const QString& line)
@@ -61,6 +63,17 @@ constexpr const char* kUsage = "Usage: kdnwatch [--help | --version]\n"
                                "One instance runs per account and program folder; a second start ends at once.\n"
                                "Other arguments are ignored.\n";
 
+// Each browser connection of the proxy takes two descriptors; the usual soft
+// limit (1024) would cap the proxy well below what it can serve.
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 // --help and --version are answered and end the program; nothing else on the
 // command line changes what it does. Returns true when the program should end.
 bool answerInformationRequest(int argc, char* argv[])
@@ -89,6 +102,7 @@ int main(int argc, char* argv[])
     if (answerInformationRequest(argc, argv))
         return 0;
     chooseOffscreenWithoutDisplay();
+    raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -26,10 +26,15 @@ QString NormalizeHost(const QString& text)
 {
     // Leading characters below 33 and trailing ones up to 32: the same set.
     QString host = lowerAsciiLetters(trimRule(text).toString());
-    for (const QLatin1String prefix : {QLatin1String("http://"), QLatin1String("www.")}) {
-        if (host.startsWith(prefix))
-            host.remove(0, prefix.size());
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://")}) {
+        if (host.startsWith(scheme))
+            host.remove(0, scheme.size());
     }
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    // An item typed as an address ("http://shop.test/") names its host.
+    if (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
     if (host.endsWith(QLatin1Char('.')))
         host.chop(1);
     if (host.isEmpty())

@@ -7,7 +7,8 @@ namespace keldrin::enforcer {
 
 // The host as the allowed-sites rule compares it: leading characters below
 // code 33 and trailing ones up to code 32 removed, the letters A-Z lower-cased,
-// then a leading "http://", a leading "www." and one trailing "." removed, and
+// then a leading "http://" or "https://", a leading "www.", one trailing "/"
+// (an item typed as an address) and one trailing "." removed, and
 // the rest in its ASCII form (an internationalised name as "xn--" labels, as a
 // browser sends it; QUrl::toAce). Nothing is removed from the middle of a name:
 // "WWW.Shop.test." gives "shop.test", "getshop.test" and "shop.www.test" stay

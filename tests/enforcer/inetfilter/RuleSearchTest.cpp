@@ -72,12 +72,14 @@ TEST(ContainsWordTest, RulesAreTrimmedOfControlsAndBlanks)
     EXPECT_EQ(trimRule(u"free bets"), QStringView(u"free bets"));
 }
 
-TEST(NormalizeHostTest, RemovesOnlyTheLeadingSchemeAndWwwAndTheTrailingDot)
+TEST(NormalizeHostTest, RemovesOnlyTheLeadingSchemeAndWwwAndTheTrailingSlashAndDot)
 {
     const std::pair<QString, QString> cases[] = {
         {"www.shop.test", "shop.test"},
         {"WWW.Shop.TEST.", "shop.test"},
         {"http://www.shop.test", "shop.test"},
+        {"https://shop.test/", "shop.test"},
+        {"shop.test/path", "shop.test/path"},
         {" shop.test\t", "shop.test"},
         {"gadget.test", "gadget.test"},
         {"getshop.test", "getshop.test"},
