@@ -104,9 +104,13 @@ void InternetFilter::StartListeners()
 
 void InternetFilter::StopListeners()
 {
+    // Called every second in a log-on that is not the active user's: the line
+    // says that the proxy stopped, not that it is still stopped.
+    const bool wasListening = httpListener_->isListening() || tunnelListener_->isListening();
     httpListener_->close();
     tunnelListener_->close();
-    context_.core.diagnostics.add(QStringLiteral("proxy stoped"));
+    if (wasListening)
+        context_.core.diagnostics.add(QStringLiteral("proxy stoped"));
     context_.core.errors.run(kLogSource, [this] { internetLog_.commit(); });
 }
 

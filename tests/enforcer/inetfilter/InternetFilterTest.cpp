@@ -120,6 +120,18 @@ TEST_F(InternetFilterTest, PolicyLoadOpensBothListenersOnlyWithEnableInet)
     EXPECT_TRUE(http->listening);
 }
 
+TEST_F(InternetFilterTest, StoppingSaysSoOnlyWhenTheProxyWasRunning)
+{
+    setPolicy(QStringLiteral("EnableInet=-1"));
+    start();
+    ASSERT_TRUE(http->listening);
+    // A log-on that is not the active user's stops the listeners every second.
+    for (int tick = 0; tick < 3; ++tick)
+        filter->StopListeners();
+    EXPECT_FALSE(http->listening);
+    EXPECT_EQ(echoed.filter(QStringLiteral("proxy stoped")).size(), 1);
+}
+
 TEST_F(InternetFilterTest, PortInUseIsShownOnceWhileItRepeats)
 {
     setPolicy(QStringLiteral("EnableInet=-1"));
