@@ -11,6 +11,8 @@
 #include "enforcer/windows/WindowingPlatform.h"
 #include "platform/Clock.h"
 #include "platform/os/LinuxAccounts.h"
+#include "platform/os/LinuxDesktopProxy.h"
+#include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/LinuxSession.h"
 #include "platform/os/LinuxShell.h"
 #include "platform/os/SingleInstanceLock.h"
@@ -68,9 +70,12 @@ int main(int argc, char* argv[])
     Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
-    // Both listeners' ports: a request addressed to either is a loop. Declared
-    // before the enforcer, so it outlives the listeners the filter owns.
+    // Declared before the enforcer, so they outlive the internet filter: both
+    // listeners' ports (a request addressed to either is a loop), the desktop's
+    // proxy setting and the owners of the proxy's client sockets.
     ListeningPorts proxyPorts;
+    LinuxDesktopProxy desktopProxy(LinuxDesktopProxy::ofThisAccount());
+    LinuxPeerSocketOwner peerSockets;
     const bool screen = hasWindowingPlatform();
     Enforcer enforcer(EnforcerEnvironment{
         folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
@@ -82,7 +87,7 @@ int main(int argc, char* argv[])
         }});
     EnforcerWindow window(enforcer, registry, folder);
 
-    enforcer.addSubsystem(std::make_unique<InternetFilter>(internetFilterContext(enforcer),
+    enforcer.addSubsystem(std::make_unique<InternetFilter>(internetFilterContext(enforcer, desktopProxy, peerSockets),
                                                            std::make_unique<HttpProxyListener>(proxyPorts),
                                                            std::make_unique<HttpProxyListener>(proxyPorts)));
     auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));

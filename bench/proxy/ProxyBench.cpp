@@ -1,27 +1,40 @@
 // proxy_bench: runs the proxy listener on the loopback for load tests.
 //
-//   proxy_bench filter        the enforcer as kdnwatch runs it (internet filter
-//                             and time control, fake session and clock) in a
-//                             temporary program folder with a profile whose
-//                             policy turns on the traffic limit, the allowed
-//                             sites (127.0.0.1) and all nine content rule lists
-//                             (1000 rules), every request and chunk logged;
-//                             listens on 8080 (the filter's port)
-//   proxy_bench pass PORT     the listener alone with handlers that only count
+//   proxy_bench filter [no-owner-check]
+//                             the enforcer as kdnwatch runs it (internet filter
+//                             and time control, fake session, clock and desktop
+//                             proxy setting) in a temporary program folder with
+//                             a profile whose policy turns on the traffic limit,
+//                             the allowed sites (127.0.0.1) and all nine content
+//                             rule lists (1000 rules), every request and chunk
+//                             logged; listens on 8080 and 8082 (the filter's
+//                             ports). Every connection's owner is looked up in
+//                             the kernel, as in kdnwatch, unless no-owner-check.
+//   proxy_bench pass PORT [owner-check]
+//                             the listeners alone (plain on PORT, tunnels on
+//                             PORT+1) with handlers that only count; with
+//                             owner-check each connection's owner is looked up
+//                             as the filter does (OwnAccountClients)
 //
 // It prints what it runs, then serves until SIGINT or SIGTERM and prints the
 // event counts (and the log rows written) on the way out.
 
 #include "enforcer/SubsystemContexts.h"
+#include "enforcer/core/DiagnosticLog.h"
 #include "enforcer/core/Enforcer.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/inetfilter/OwnAccountClients.h"
 #include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "enforcer/windows/EnforcerWindow.h"
+#include "platform/Clock.h"
+#include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeDesktopProxy.h"
+#include "tests/support/FakePeerSocketOwner.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -104,7 +117,7 @@ qint64 countLogRows(const QString& path)
     return rows;
 }
 
-int runFilter(QApplication& app)
+int runFilter(QApplication& app, bool ownerCheck)
 {
     test::TempProgramFolder dir;
     dir.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
@@ -134,9 +147,13 @@ int runFilter(QApplication& app)
     {
         // Made as kdnwatch makes them: the core, its windows, the two subsystems.
         ListeningPorts listeningPorts;  // shared by the two listeners, as in kdnwatch
+        test::FakeDesktopProxy desktopProxy;  // the machine's own setting stays untouched
+        LinuxPeerSocketOwner kernelOwners;
+        test::FakePeerSocketOwner everyoneOurs;  // answers this process's uid without asking
+        PeerSocketOwner& owners = ownerCheck ? static_cast<PeerSocketOwner&>(kernelOwners) : everyoneOurs;
         Enforcer enforcer(environment);
         EnforcerWindow window(enforcer, registry, dir.folder());
-        auto filter = std::make_unique<InternetFilter>(internetFilterContext(enforcer),
+        auto filter = std::make_unique<InternetFilter>(internetFilterContext(enforcer, desktopProxy, owners),
                                                        std::make_unique<HttpProxyListener>(listeningPorts),
                                                        std::make_unique<HttpProxyListener>(listeningPorts));
         InternetFilter& internetFilter = *filter;
@@ -150,9 +167,11 @@ int runFilter(QApplication& app)
             return 1;
         }
         say(QStringLiteral("proxy_bench: events = InternetFilter (traffic limit, allowed sites, %1 rules in "
-                           "nine lists, every request and chunk logged) on 127.0.0.1:%2")
+                           "nine lists, every request and chunk logged, owner check %2) on 127.0.0.1:%3 and :%4")
                 .arg(rules.size())
-                .arg(internetFilter.httpListener().port()));
+                .arg(ownerCheck ? QStringLiteral("on") : QStringLiteral("off"))
+                .arg(internetFilter.httpListener().port())
+                .arg(InternetFilter::kTunnelPort));
         say(QStringLiteral("proxy_bench: sample rule: %1").arg(rules.value(0)));
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
@@ -164,18 +183,36 @@ int runFilter(QApplication& app)
     return 0;
 }
 
-int runPassThrough(QApplication& app, quint16 port)
+int runPassThrough(QApplication& app, quint16 port, bool ownerCheck)
 {
     CountingEvents events;
     ListeningPorts listeningPorts;
     HttpProxyListener listener(listeningPorts);
+    HttpProxyListener tunnelListener(listeningPorts);
+    SystemClock clock;
+    DiagnosticLog diagnostics(clock, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    LinuxPeerSocketOwner owners;
+    OwnAccountClients ownClients(owners, ::getuid(), diagnostics);
+    const ClientAdmission admission = [&ownClients](qintptr descriptor) { return ownClients.admit(descriptor); };
     listener.setPort(port);
     listener.setEvents(&events);
-    if (const QString error = listener.open(); !error.isEmpty()) {
-        say(QStringLiteral("proxy_bench: %1").arg(error));
-        return 1;
+    tunnelListener.setKind(ProxyKind::Tunnel);
+    tunnelListener.setPort(static_cast<quint16>(port + 1));
+    tunnelListener.setEvents(&events);
+    if (ownerCheck) {
+        listener.setAdmission(admission);
+        tunnelListener.setAdmission(admission);
     }
-    say(QStringLiteral("proxy_bench: events = pass-through (counting only) on 127.0.0.1:%1").arg(listener.port()));
+    for (HttpProxyListener* opened : {&listener, &tunnelListener}) {
+        if (const QString error = opened->open(); !error.isEmpty()) {
+            say(QStringLiteral("proxy_bench: %1").arg(error));
+            return 1;
+        }
+    }
+    say(QStringLiteral("proxy_bench: events = pass-through (counting only, owner check %1) on 127.0.0.1:%2 and :%3")
+            .arg(ownerCheck ? QStringLiteral("on") : QStringLiteral("off"))
+            .arg(listener.port())
+            .arg(tunnelListener.port()));
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
@@ -195,9 +232,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 2 && args[1] == QLatin1String("filter"))
-        return runFilter(app);
+        return runFilter(app, !args.contains(QLatin1String("no-owner-check")));
     if (args.size() >= 3 && args[1] == QLatin1String("pass"))
-        return runPassThrough(app, static_cast<quint16>(args[2].toUInt()));
-    std::fprintf(stderr, "usage: proxy_bench filter | proxy_bench pass PORT\n");
+        return runPassThrough(app, static_cast<quint16>(args[2].toUInt()), args.contains(QLatin1String("owner-check")));
+    std::fprintf(stderr, "usage: proxy_bench filter [no-owner-check] | proxy_bench pass PORT [owner-check]\n");
     return 2;
 }
