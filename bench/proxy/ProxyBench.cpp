@@ -1,6 +1,6 @@
 // proxy_bench: runs the proxy listener on the loopback for load tests.
 //
-//   proxy_bench filter [no-owner-check]
+//   proxy_bench filter [PORT] [no-owner-check]
 //                             the enforcer as kdnwatch runs it (internet filter
 //                             and time control, fake session, clock and desktop
 //                             proxy setting) in a temporary program folder with
@@ -8,8 +8,9 @@
 //                             the allowed sites (127.0.0.1) and all nine content
 //                             rule lists (1000 rules), every request and chunk
 //                             logged; listens on 8080 and 8082 (the filter's
-//                             ports). Every connection's owner is looked up in
-//                             the kernel, as in kdnwatch, unless no-owner-check.
+//                             ports), or on PORT and PORT+1. Every connection's
+//                             owner is looked up in the kernel, as in kdnwatch,
+//                             unless no-owner-check.
 //   proxy_bench pass PORT [owner-check]
 //                             the listeners alone (plain on PORT, tunnels on
 //                             PORT+1) with handlers that only count; with
@@ -60,6 +61,32 @@ void say(const QString& line)
 {
     std::printf("%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+// The filter's listener on another port than the one the filter sets.
+class MovedListener final : public ProxyListener {
+public:
+    MovedListener(ListeningPorts& ports, quint16 port) : listener_(ports), port_(port) {}
+    bool setKind(ProxyKind kind) override { return listener_.setKind(kind); }
+    bool setPort(quint16 /*port*/) override { return listener_.setPort(port_); }
+    void setNextHop(const NextHop& nextHop) override { listener_.setNextHop(nextHop); }
+    void setEvents(ProxyListenerEvents* events) override { listener_.setEvents(events); }
+    void setAdmission(ClientAdmission admission) override { listener_.setAdmission(std::move(admission)); }
+    QString open() override { return listener_.open(); }
+    void close() override { listener_.close(); }
+    bool isListening() const override { return listener_.isListening(); }
+    quint16 port() const override { return listener_.port(); }
+
+private:
+    HttpProxyListener listener_;
+    quint16 port_;
+};
+
+std::unique_ptr<ProxyListener> filterListener(ListeningPorts& ports, quint16 movedTo)
+{
+    if (movedTo == 0)
+        return std::make_unique<HttpProxyListener>(ports);
+    return std::make_unique<MovedListener>(ports, movedTo);
 }
 
 class CountingEvents final : public ProxyListenerEvents {
@@ -117,7 +144,7 @@ qint64 countLogRows(const QString& path)
     return rows;
 }
 
-int runFilter(QApplication& app, bool ownerCheck)
+int runFilter(QApplication& app, quint16 port, bool ownerCheck)
 {
     test::TempProgramFolder dir;
     dir.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
@@ -153,9 +180,9 @@ int runFilter(QApplication& app, bool ownerCheck)
         PeerSocketOwner& owners = ownerCheck ? static_cast<PeerSocketOwner&>(kernelOwners) : everyoneOurs;
         Enforcer enforcer(environment);
         EnforcerWindow window(enforcer, registry, dir.folder());
-        auto filter = std::make_unique<InternetFilter>(internetFilterContext(enforcer, desktopProxy, owners),
-                                                       std::make_unique<HttpProxyListener>(listeningPorts),
-                                                       std::make_unique<HttpProxyListener>(listeningPorts));
+        auto filter = std::make_unique<InternetFilter>(
+            internetFilterContext(enforcer, desktopProxy, owners), filterListener(listeningPorts, port),
+            filterListener(listeningPorts, port ? static_cast<quint16>(port + 1) : 0));
         InternetFilter& internetFilter = *filter;
         enforcer.addSubsystem(std::move(filter));
         // Hook objects of its own, so a running enforcer's are left alone.
@@ -163,7 +190,8 @@ int runFilter(QApplication& app, bool ownerCheck)
                                                             QStringLiteral("-bench-%1").arg(getpid())));
         window.startUp();
         if (!internetFilter.httpListener().isListening()) {
-            say(QStringLiteral("proxy_bench: the filter did not open port %1").arg(InternetFilter::kHttpPort));
+            say(QStringLiteral("proxy_bench: the filter did not open port %1")
+                    .arg(port ? port : InternetFilter::kHttpPort));
             return 1;
         }
         say(QStringLiteral("proxy_bench: events = InternetFilter (traffic limit, allowed sites, %1 rules in "
@@ -171,7 +199,7 @@ int runFilter(QApplication& app, bool ownerCheck)
                 .arg(rules.size())
                 .arg(ownerCheck ? QStringLiteral("on") : QStringLiteral("off"))
                 .arg(internetFilter.httpListener().port())
-                .arg(InternetFilter::kTunnelPort));
+                .arg(port ? port + 1 : InternetFilter::kTunnelPort));
         say(QStringLiteral("proxy_bench: sample rule: %1").arg(rules.value(0)));
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
@@ -232,9 +260,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 2 && args[1] == QLatin1String("filter"))
-        return runFilter(app, !args.contains(QLatin1String("no-owner-check")));
+        return runFilter(app, static_cast<quint16>(args.value(2).toUInt()),
+                         !args.contains(QLatin1String("no-owner-check")));
     if (args.size() >= 3 && args[1] == QLatin1String("pass"))
         return runPassThrough(app, static_cast<quint16>(args[2].toUInt()), args.contains(QLatin1String("owner-check")));
-    std::fprintf(stderr, "usage: proxy_bench filter [no-owner-check] | proxy_bench pass PORT [owner-check]\n");
+    std::fprintf(stderr, "usage: proxy_bench filter [PORT] [no-owner-check] | proxy_bench pass PORT [owner-check]\n");
     return 2;
 }

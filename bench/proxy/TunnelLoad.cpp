@@ -73,7 +73,7 @@ public:
             return false;
         long long ignored = 0;
         const long long head = readHead(ignored);
-        if (head < 0 || buffer_.compare(0, 12, "HTTP/1.0 200") != 0 && buffer_.compare(0, 12, "HTTP/1.1 200") != 0)
+        if (head < 0 || (buffer_.compare(0, 12, "HTTP/1.0 200") != 0 && buffer_.compare(0, 12, "HTTP/1.1 200") != 0))
             return false;
         buffer_.erase(0, static_cast<size_t>(head));
         return true;
