@@ -24,7 +24,8 @@
 #   pages through kept tunnels).
 # - owner: what looking up the owner of each connection costs: the
 #   pass-through with and without it, 1 KiB pages kept alive, a new connection
-#   per page (the worst case: one lookup per request) and a new tunnel per page.
+#   per page (the worst case: one lookup per request) and a new tunnel per page;
+#   a second pass-through without it shows the noise between equal processes.
 #
 # Usage: bench/proxy/compare.sh BUILD_DIR
 #   env: DUR=10 WARM=3 ROUNDS=3 SECTIONS="plain tunnel owner" KEEP=1 (keep the work folder)
@@ -160,6 +161,10 @@ wait_port() {
   echo "port $1 did not open" >&2; return 1
 }
 
+ALL_PORTS="18080 18128 18888 18118 18300 18301 18200 18201 18210 18211 18220 18221"
+for port in $ALL_PORTS; do  # another run on the machine would mix its figures with ours
+  if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then echo "port $port is taken: is another run going on?" >&2; exit 1; fi
+done
 start nginx nginx -c "$W/nginx.conf"
 start squid squid -N -f "$W/squid.conf"
 start tinyproxy tinyproxy -d -c "$W/tinyproxy.conf"
@@ -167,7 +172,8 @@ start privoxy privoxy --no-daemon --user privoxy "$W/privoxy.conf"
 start ours-filter "$HARNESS" filter 18300
 start ours-pass "$HARNESS" pass 18200
 start ours-pass-owner "$HARNESS" pass 18210 owner-check
-for port in 18080 18128 18888 18118 18300 18301 18200 18201 18210 18211; do wait_port "$port"; done
+start ours-pass-again "$HARNESS" pass 18220  # a second pass-through: the noise between two equal processes
+for port in $ALL_PORTS; do wait_port "$port"; done
 grep -h "proxy_bench:" "$W"/logs/ours-*.out
 
 PROXIES="ours-filter:18300 ours-pass:18200 squid:18128 tinyproxy:18888 privoxy:18118"
@@ -333,8 +339,12 @@ if has owner; then
   OWNER=$W/owner.txt; : > "$OWNER"
   export TARGET=http://127.0.0.1:18080/1k
   for round in $(seq 1 "$ROUNDS"); do
-    order="ours-pass:18200 ours-pass-owner:18210"
-    [ $((round % 2)) = 0 ] && order="ours-pass-owner:18210 ours-pass:18200"  # drift hits both alike
+    # Rotated each round, so drift on the machine hits all alike.
+    case $((round % 3)) in
+      1) order="ours-pass:18200 ours-pass-owner:18210 ours-pass-again:18220" ;;
+      2) order="ours-pass-owner:18210 ours-pass-again:18220 ours-pass:18200" ;;
+      0) order="ours-pass-again:18220 ours-pass:18200 ours-pass-owner:18210" ;;
+    esac
     for p in $order; do
       port=${p##*:}; pidvar=PID_${p%%:*}; pidvar=${pidvar//-/_}; export PID=${!pidvar}
       measure "$round" kept-alive-1k "${p%%:*}" "$OWNER" \
@@ -345,5 +355,5 @@ if has owner; then
     done
   done
   unset PID
-  summarise "$OWNER" "Owner lookup per connection (pass-through without, then with it)"
+  summarise "$OWNER" "Owner lookup per connection (pass-through without it, with it, and without it again)"
 fi
