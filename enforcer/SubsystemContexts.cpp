@@ -19,11 +19,16 @@ TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desk
                               desktop};
 }
 
-InternetFilterContext internetFilterContext(Enforcer& enforcer)
+InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& desktopProxy,
+                                            PeerSocketOwner& peerSockets)
 {
-    return InternetFilterContext{enforcer.services(), enforcer.timers().internetTimer, enforcer.logConnection(),
+    return InternetFilterContext{enforcer.services(),
+                                 enforcer.timers().internetTimer,
+                                 enforcer.logConnection(),
                                  enforcer.environment().registry,
-                                 enforcer.environment().folder.file(QStringLiteral("Profile"))};
+                                 enforcer.environment().folder.file(QStringLiteral("Profile")),
+                                 desktopProxy,
+                                 peerSockets};
 }
 
 ProgramControlContext programControlContext(Enforcer& enforcer, const ProgramControlPlatform& platform,

@@ -5,8 +5,10 @@
 #include "enforcer/timecontrol/TimeControlContext.h"
 
 namespace keldrin {
+class DesktopProxy;
+class PeerSocketOwner;
 class Session;
-}
+}  // namespace keldrin
 
 namespace keldrin::enforcer {
 
@@ -15,9 +17,10 @@ class Enforcer;
 
 // The one place where the subsystems' contexts are cut from the enforcer core:
 // each gets what it uses and nothing more. `enforcer`, `session` and `desktop`
-// outlive what is made with the contexts.
+// outlive what is made with the contexts; so do `desktopProxy` and `peerSockets`.
 TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop);
-InternetFilterContext internetFilterContext(Enforcer& enforcer);
+InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& desktopProxy,
+                                            PeerSocketOwner& peerSockets);
 // `stopListeners`: the internet filter's StopListeners (may be empty).
 ProgramControlContext programControlContext(Enforcer& enforcer, const ProgramControlPlatform& platform,
                                             std::function<void()> stopListeners);

@@ -13,7 +13,9 @@
 #include "platform/Clock.h"
 #include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
+#include "platform/os/LinuxDesktopProxy.h"
 #include "platform/os/LinuxDriveLocks.h"
+#include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/LinuxProcesses.h"
 #include "platform/os/LinuxProgramStarter.h"
 #include "platform/os/LinuxScreenCapture.h"
@@ -140,9 +142,12 @@ int main(int argc, char* argv[])
     LinuxScreenCapture screenCapture(display);
     LinuxProgramStarter programStarter;
 
-    // Both listeners' ports: a request addressed to either is a loop. Declared
-    // before the enforcer, so it outlives the listeners the filter owns.
+    // Declared before the enforcer, so they outlive the internet filter: both
+    // listeners' ports (a request addressed to either is a loop), the desktop's
+    // proxy setting and the owners of the proxy's client sockets.
     ListeningPorts proxyPorts;
+    LinuxDesktopProxy desktopProxy(LinuxDesktopProxy::ofThisAccount());
+    LinuxPeerSocketOwner peerSockets;
     const bool screen = hasWindowingPlatform();
     Enforcer enforcer(EnforcerEnvironment{
         folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
@@ -159,7 +164,7 @@ int main(int argc, char* argv[])
         enforcer.diagnostics().addOnce(QStringLiteral("session"), QStringLiteral("session: ") + text);
     });
 
-    auto internetFilter = std::make_unique<InternetFilter>(internetFilterContext(enforcer),
+    auto internetFilter = std::make_unique<InternetFilter>(internetFilterContext(enforcer, desktopProxy, peerSockets),
                                                            std::make_unique<HttpProxyListener>(proxyPorts),
                                                            std::make_unique<HttpProxyListener>(proxyPorts));
     InternetFilter* filter = internetFilter.get();

@@ -1,13 +1,21 @@
 // proxy_bench: runs the proxy listener on the loopback for load tests.
 //
-//   proxy_bench filter        the enforcer as kdnwatch runs it (internet filter
-//                             and time control, fake session and clock) in a
-//                             temporary program folder with a profile whose
-//                             policy turns on the traffic limit, the allowed
-//                             sites (127.0.0.1) and all nine content rule lists
-//                             (1000 rules), every request and chunk logged;
-//                             listens on 8080 (the filter's port)
-//   proxy_bench pass PORT     the listener alone with handlers that only count
+//   proxy_bench filter [PORT] [no-owner-check]
+//                             the enforcer as kdnwatch runs it (internet filter
+//                             and time control, fake session, clock and desktop
+//                             proxy setting) in a temporary program folder with
+//                             a profile whose policy turns on the traffic limit,
+//                             the allowed sites (127.0.0.1) and all nine content
+//                             rule lists (1000 rules), every request and chunk
+//                             logged; listens on 8080 and 8082 (the filter's
+//                             ports), or on PORT and PORT+1. Every connection's
+//                             owner is looked up in the kernel, as in kdnwatch,
+//                             unless no-owner-check.
+//   proxy_bench pass PORT [owner-check]
+//                             the listeners alone (plain on PORT, tunnels on
+//                             PORT+1) with handlers that only count; with
+//                             owner-check each connection's owner is looked up
+//                             as the filter does (OwnAccountClients)
 //   proxy_bench stall PORT PID [N] [WAIT_S]
 //                             the memory load against a proxy already running
 //                             (process PID, listening on PORT): an origin of its
@@ -21,15 +29,21 @@
 // and print the event counts (and the log rows written) on the way out.
 
 #include "enforcer/SubsystemContexts.h"
+#include "enforcer/core/DiagnosticLog.h"
 #include "enforcer/core/Enforcer.h"
 #include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/inetfilter/OwnAccountClients.h"
 #include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
 #include "enforcer/windows/EnforcerWindow.h"
+#include "platform/Clock.h"
+#include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeDesktopProxy.h"
+#include "tests/support/FakePeerSocketOwner.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -62,6 +76,32 @@ void say(const QString& line)
 {
     std::printf("%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+// The filter's listener on another port than the one the filter sets.
+class MovedListener final : public ProxyListener {
+public:
+    MovedListener(ListeningPorts& ports, quint16 port) : listener_(ports), port_(port) {}
+    bool setKind(ProxyKind kind) override { return listener_.setKind(kind); }
+    bool setPort(quint16 /*port*/) override { return listener_.setPort(port_); }
+    void setNextHop(const NextHop& nextHop) override { listener_.setNextHop(nextHop); }
+    void setEvents(ProxyListenerEvents* events) override { listener_.setEvents(events); }
+    void setAdmission(ClientAdmission admission) override { listener_.setAdmission(std::move(admission)); }
+    QString open() override { return listener_.open(); }
+    void close() override { listener_.close(); }
+    bool isListening() const override { return listener_.isListening(); }
+    quint16 port() const override { return listener_.port(); }
+
+private:
+    HttpProxyListener listener_;
+    quint16 port_;
+};
+
+std::unique_ptr<ProxyListener> filterListener(ListeningPorts& ports, quint16 movedTo)
+{
+    if (movedTo == 0)
+        return std::make_unique<HttpProxyListener>(ports);
+    return std::make_unique<MovedListener>(ports, movedTo);
 }
 
 class CountingEvents final : public ProxyListenerEvents {
@@ -119,7 +159,7 @@ qint64 countLogRows(const QString& path)
     return rows;
 }
 
-int runFilter(QApplication& app)
+int runFilter(QApplication& app, quint16 port, bool ownerCheck)
 {
     test::TempProgramFolder dir;
     dir.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n"
@@ -149,11 +189,15 @@ int runFilter(QApplication& app)
     {
         // Made as kdnwatch makes them: the core, its windows, the two subsystems.
         ListeningPorts listeningPorts;  // shared by the two listeners, as in kdnwatch
+        test::FakeDesktopProxy desktopProxy;  // the machine's own setting stays untouched
+        LinuxPeerSocketOwner kernelOwners;
+        test::FakePeerSocketOwner everyoneOurs;  // answers this process's uid without asking
+        PeerSocketOwner& owners = ownerCheck ? static_cast<PeerSocketOwner&>(kernelOwners) : everyoneOurs;
         Enforcer enforcer(environment);
         EnforcerWindow window(enforcer, registry, dir.folder());
-        auto filter = std::make_unique<InternetFilter>(internetFilterContext(enforcer),
-                                                       std::make_unique<HttpProxyListener>(listeningPorts),
-                                                       std::make_unique<HttpProxyListener>(listeningPorts));
+        auto filter = std::make_unique<InternetFilter>(
+            internetFilterContext(enforcer, desktopProxy, owners), filterListener(listeningPorts, port),
+            filterListener(listeningPorts, port ? static_cast<quint16>(port + 1) : 0));
         InternetFilter& internetFilter = *filter;
         enforcer.addSubsystem(std::move(filter));
         // Hook objects of its own, so a running enforcer's are left alone.
@@ -161,13 +205,16 @@ int runFilter(QApplication& app)
                                                             QStringLiteral("-bench-%1").arg(getpid())));
         window.startUp();
         if (!internetFilter.httpListener().isListening()) {
-            say(QStringLiteral("proxy_bench: the filter did not open port %1").arg(InternetFilter::kHttpPort));
+            say(QStringLiteral("proxy_bench: the filter did not open port %1")
+                    .arg(port ? port : InternetFilter::kHttpPort));
             return 1;
         }
         say(QStringLiteral("proxy_bench: events = InternetFilter (traffic limit, allowed sites, %1 rules in "
-                           "nine lists, every request and chunk logged) on 127.0.0.1:%2")
+                           "nine lists, every request and chunk logged, owner check %2) on 127.0.0.1:%3 and :%4")
                 .arg(rules.size())
-                .arg(internetFilter.httpListener().port()));
+                .arg(ownerCheck ? QStringLiteral("on") : QStringLiteral("off"))
+                .arg(internetFilter.httpListener().port())
+                .arg(port ? port + 1 : InternetFilter::kTunnelPort));
         say(QStringLiteral("proxy_bench: sample rule: %1").arg(rules.value(0)));
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
@@ -179,18 +226,36 @@ int runFilter(QApplication& app)
     return 0;
 }
 
-int runPassThrough(QApplication& app, quint16 port)
+int runPassThrough(QApplication& app, quint16 port, bool ownerCheck)
 {
     CountingEvents events;
     ListeningPorts listeningPorts;
     HttpProxyListener listener(listeningPorts);
+    HttpProxyListener tunnelListener(listeningPorts);
+    SystemClock clock;
+    DiagnosticLog diagnostics(clock, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    LinuxPeerSocketOwner owners;
+    OwnAccountClients ownClients(owners, ::getuid(), diagnostics);
+    const ClientAdmission admission = [&ownClients](qintptr descriptor) { return ownClients.admit(descriptor); };
     listener.setPort(port);
     listener.setEvents(&events);
-    if (const QString error = listener.open(); !error.isEmpty()) {
-        say(QStringLiteral("proxy_bench: %1").arg(error));
-        return 1;
+    tunnelListener.setKind(ProxyKind::Tunnel);
+    tunnelListener.setPort(static_cast<quint16>(port + 1));
+    tunnelListener.setEvents(&events);
+    if (ownerCheck) {
+        listener.setAdmission(admission);
+        tunnelListener.setAdmission(admission);
     }
-    say(QStringLiteral("proxy_bench: events = pass-through (counting only) on 127.0.0.1:%1").arg(listener.port()));
+    for (HttpProxyListener* opened : {&listener, &tunnelListener}) {
+        if (const QString error = opened->open(); !error.isEmpty()) {
+            say(QStringLiteral("proxy_bench: %1").arg(error));
+            return 1;
+        }
+    }
+    say(QStringLiteral("proxy_bench: events = pass-through (counting only, owner check %1) on 127.0.0.1:%2 and :%3")
+            .arg(ownerCheck ? QStringLiteral("on") : QStringLiteral("off"))
+            .arg(listener.port())
+            .arg(tunnelListener.port()));
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
@@ -357,13 +422,15 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 2 && args[1] == QLatin1String("filter"))
-        return runFilter(app);
+        return runFilter(app, static_cast<quint16>(args.value(2).toUInt()),
+                         !args.contains(QLatin1String("no-owner-check")));
     if (args.size() >= 3 && args[1] == QLatin1String("pass"))
-        return runPassThrough(app, static_cast<quint16>(args[2].toUInt()));
+        return runPassThrough(app, static_cast<quint16>(args[2].toUInt()), args.contains(QLatin1String("owner-check")));
     if (args.size() >= 4 && args[1] == QLatin1String("stall"))
         return runStall(static_cast<quint16>(args[2].toUInt()), args[3].toLongLong(),
                         args.size() >= 5 ? args[4].toInt() : 1000, args.size() >= 6 ? args[5].toInt() : 60);
     std::fprintf(stderr,
-                 "usage: proxy_bench filter | proxy_bench pass PORT | proxy_bench stall PORT PID [N] [WAIT_S]\n");
+                 "usage: proxy_bench filter [PORT] [no-owner-check] | proxy_bench pass PORT [owner-check] | "
+                 "proxy_bench stall PORT PID [N] [WAIT_S]\n");
     return 2;
 }

@@ -12,9 +12,23 @@
 #
 # Ours runs twice: proxy_bench filter (the whole internet filter: traffic limit,
 # allowed sites, 1000 content rules in nine lists, every request and chunk
-# logged, on port 8080) and proxy_bench pass (the listener alone).
+# logged, each connection's owner looked up, on ports 18300 and 18301 in place
+# of 8080 and 8082, which another enforcer on the machine may hold) and
+# proxy_bench pass (the listeners alone).
 #
-# Usage: bench/proxy/compare.sh BUILD_DIR     env: DUR=10 WARM=3 ROUNDS=3 KEEP=1 (keep the work folder)
+# Sections (SECTIONS, default all three):
+# - plain: the table above, plain HTTP through every proxy.
+# - tunnel: CONNECT tunnels carrying plain HTTP (tunnel_load, no TLS) through
+#   ours (the filter's tunnel listener, the pass-through's) and squid:
+#   tunnels per second (a new tunnel per 1 KiB page) and bytes per second (1 MiB
+#   pages through kept tunnels).
+# - owner: what looking up the owner of each connection costs: the
+#   pass-through with and without it, 1 KiB pages kept alive, a new connection
+#   per page (the worst case: one lookup per request) and a new tunnel per page;
+#   a second pass-through without it shows the noise between equal processes.
+#
+# Usage: bench/proxy/compare.sh BUILD_DIR
+#   env: DUR=10 WARM=3 ROUNDS=3 SECTIONS="plain tunnel owner" KEEP=1 (keep the work folder)
 # Needs root for apt-get when a peer is missing; starts and stops only its own
 # processes (by their recorded ids).
 set -euo pipefail
@@ -24,7 +38,11 @@ HARNESS=$BUILD/bench/proxy/proxy_bench
 DUR=${DUR:-10}
 WARM=${WARM:-3}
 ROUNDS=${ROUNDS:-3}
+SECTIONS=${SECTIONS:-plain tunnel owner}
+TUNNEL_LOAD=$BUILD/bench/proxy/tunnel_load
 [ -x "$HARNESS" ] || { echo "no $HARNESS: build the target proxy_bench first" >&2; exit 1; }
+[ -x "$TUNNEL_LOAD" ] || { echo "no $TUNNEL_LOAD: build the target tunnel_load first" >&2; exit 1; }
+has() { [[ " $SECTIONS " == *" $1 "* ]]; }
 
 # Peers, installed only when missing.
 need=()
@@ -142,18 +160,23 @@ wait_port() {
   for _ in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done
   echo "port $1 did not open" >&2; return 1
 }
-if (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then echo "port 8080 is taken: the filter needs it" >&2; exit 1; fi
 
+ALL_PORTS="18080 18128 18888 18118 18300 18301 18200 18201 18210 18211 18220 18221"
+for port in $ALL_PORTS; do  # another run on the machine would mix its figures with ours
+  if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then echo "port $port is taken: is another run going on?" >&2; exit 1; fi
+done
 start nginx nginx -c "$W/nginx.conf"
 start squid squid -N -f "$W/squid.conf"
 start tinyproxy tinyproxy -d -c "$W/tinyproxy.conf"
 start privoxy privoxy --no-daemon --user privoxy "$W/privoxy.conf"
-start ours-filter "$HARNESS" filter
+start ours-filter "$HARNESS" filter 18300
 start ours-pass "$HARNESS" pass 18200
-for port in 18080 18128 18888 18118 8080 18200; do wait_port "$port"; done
+start ours-pass-owner "$HARNESS" pass 18210 owner-check
+start ours-pass-again "$HARNESS" pass 18220  # a second pass-through: the noise between two equal processes
+for port in $ALL_PORTS; do wait_port "$port"; done
 grep -h "proxy_bench:" "$W"/logs/ours-*.out
 
-PROXIES="ours-filter:8080 ours-pass:18200 squid:18128 tinyproxy:18888 privoxy:18118"
+PROXIES="ours-filter:18300 ours-pass:18200 squid:18128 tinyproxy:18888 privoxy:18118"
 SIZES="1k:1024 1m:1048576"
 
 # Each path returns the whole page; the filter blocks a rule word.
@@ -164,9 +187,15 @@ for s in $SIZES; do
   done
 done
 rule=$(sed -n 's/^proxy_bench: sample rule: //p' "$W/logs/ours-filter.out")
-code=$(curl -s -o /dev/null -w '%{http_code}' -x http://127.0.0.1:8080 "http://127.0.0.1:18080/1k?q=$rule")
+code=$(curl -s -o /dev/null -w '%{http_code}' -x http://127.0.0.1:18300 "http://127.0.0.1:18080/1k?q=$rule")
 echo "checks: every path serves both pages; the filter answers $code to a request holding the rule \"$rule\""
 [ "$code" = 403 ] || exit 1
+for p in ours-filter:18301 ours-pass:18201 ours-pass-owner:18211 squid:18128; do
+  got=$(curl -s -p -x "http://127.0.0.1:${p##*:}" "http://127.0.0.1:18080/1k" | wc -c)
+  [ "$got" = 1024 ] || { echo "FAIL tunnel through ${p%%:*}: $got bytes" >&2; exit 1; }
+done
+code=$(curl -s -o /dev/null -w '%{http_connect}' -p -x http://127.0.0.1:18301 "http://$rule.test:18080/1k" || true)
+echo "checks: every tunnel serves the page; the filter refuses a tunnel to $rule.test (CONNECT answer $code)"
 
 tree_rss() {  # KiB of resident memory of a process and its children
   local total=0 pid
@@ -177,7 +206,7 @@ tree_rss() {  # KiB of resident memory of a process and its children
 }
 
 RESULTS=$W/results.txt; : > "$RESULTS"
-for round in $(seq 1 "$ROUNDS"); do
+has plain && for round in $(seq 1 "$ROUNDS"); do
   for s in $SIZES; do
     size=${s%%:*}
     for p in $PROXIES; do
@@ -196,7 +225,7 @@ for round in $(seq 1 "$ROUNDS"); do
 done
 grep -h "proxy_bench:" "$W"/logs/ours-*.out | grep -v "sample rule" || true
 
-python3 - "$RESULTS" "$ROUNDS" <<'PY'
+has plain && python3 - "$RESULTS" "$ROUNDS" <<'PY'
 import statistics, sys
 runs = {}  # (size, name) -> the results of each round
 for line in open(sys.argv[1]):
@@ -247,3 +276,84 @@ for size in ("1k", "1m"):
             continue
         print(f"| {name} | {size} | {r['rps']/sq['rps']:.2f} | {r['bps']/sq['bps']:.2f} | {r['p99']/sq['p99']:.2f} | {r['rss']/sq['rss']:.2f} |")
 PY
+
+# One load (the command runs for DUR seconds); appends "ROUND KIND NAME RESULT..." to the file.
+# With PID set, also the CPU time that process spent (cpu_us), which the other
+# programs sharing the machine disturb less than the rates.
+measure() {  # round kind name file command...
+  local round=$1 kind=$2 name=$3 file=$4; shift 4
+  local out before=0 after=0 cpu=""
+  [ -n "${PID:-}" ] && before=$(awk '{print $14 + $15}' "/proc/$PID/stat")
+  out=$("$@" 2>&1 | grep '^RESULT' || true)
+  [ -n "${PID:-}" ] && after=$(awk '{print $14 + $15}' "/proc/$PID/stat") \
+    && cpu=" cpu_us=$(( (after - before) * 1000000 / $(getconf CLK_TCK) ))"
+  echo "$round $kind $name ${out#RESULT }$cpu" >> "$file"
+}
+summarise() {  # file title: medians per (kind, name) and ratios of each name against the first
+  python3 - "$1" "$2" "$ROUNDS" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    parts = line.split()
+    kind, name = parts[1], parts[2]
+    kv = dict(p.split("=") for p in parts[3:])
+    cell = runs.setdefault(kind, {}).setdefault(name, [])
+    if kv and int(kv["requests"]) > 0:
+        secs = int(kv["duration_us"]) / 1e6
+        cell.append(dict(rps=int(kv["requests"]) / secs, bps=int(kv["bytes"]) / secs,
+                         p50=int(kv["p50_us"]) / 1000, p99=int(kv["p99_us"]) / 1000, err=int(kv["errors"]),
+                         cpu=int(kv["cpu_us"]) / int(kv["requests"]) if "cpu_us" in kv else 0.0))
+print()
+print(f"{sys.argv[2]}: medians over {sys.argv[3]} rounds; ratio against the first row of each load")
+print("| load | proxy | req/s | MB/s | p50 ms | p99 ms | errors | req/s ratio | bytes/s ratio | proxy CPU us/req |")
+print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+for kind, names in runs.items():
+    base = None
+    for name, cell in names.items():
+        if not cell:
+            print(f"| {kind} | {name} | failed | | | | | | | |")
+            continue
+        med = {f: statistics.median(r[f] for r in cell) for f in ("rps", "bps", "p50", "p99", "cpu")}
+        base = base or med
+        cpu = f"{med['cpu']:.1f}" if med["cpu"] else ""
+        print(f"| {kind} | {name} | {med['rps']:.0f} | {med['bps']/1048576:.1f} | {med['p50']:.2f} | "
+              f"{med['p99']:.1f} | {sum(r['err'] for r in cell)} | {med['rps']/base['rps']:.3f} | "
+              f"{med['bps']/base['bps']:.3f} | {cpu} |")
+PY
+}
+
+if has tunnel; then
+  TUNNELS=$W/tunnels.txt; : > "$TUNNELS"
+  for round in $(seq 1 "$ROUNDS"); do
+    for p in squid:18128 ours-filter:18301 ours-pass:18201; do
+      pidvar=PID_${p%%:*}; pidvar=${pidvar//-/_}; export PID=${!pidvar}
+      measure "$round" new-tunnel-1k "${p%%:*}" "$TUNNELS" "$TUNNEL_LOAD" "${p##*:}" 18080 /1k 50 "$DUR" new
+      measure "$round" kept-tunnel-1m "${p%%:*}" "$TUNNELS" "$TUNNEL_LOAD" "${p##*:}" 18080 /1m 50 "$DUR" reuse
+    done
+  done
+  unset PID
+  summarise "$TUNNELS" "CONNECT tunnels (tunnel_load, 50 connections, plain HTTP inside)"
+fi
+
+if has owner; then
+  OWNER=$W/owner.txt; : > "$OWNER"
+  export TARGET=http://127.0.0.1:18080/1k
+  for round in $(seq 1 "$ROUNDS"); do
+    # Rotated each round, so drift on the machine hits all alike.
+    case $((round % 3)) in
+      1) order="ours-pass:18200 ours-pass-owner:18210 ours-pass-again:18220" ;;
+      2) order="ours-pass-owner:18210 ours-pass-again:18220 ours-pass:18200" ;;
+      0) order="ours-pass-again:18220 ours-pass:18200 ours-pass-owner:18210" ;;
+    esac
+    for p in $order; do
+      port=${p##*:}; pidvar=PID_${p%%:*}; pidvar=${pidvar//-/_}; export PID=${!pidvar}
+      measure "$round" kept-alive-1k "${p%%:*}" "$OWNER" \
+        wrk -t2 -c50 -d"${DUR}s" --timeout 10s -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/"
+      measure "$round" new-connection-1k "${p%%:*}" "$OWNER" \
+        wrk -t2 -c50 -d"${DUR}s" --timeout 10s -H "Connection: close" -s "$HERE/proxyform.lua" "http://127.0.0.1:$port/"
+      measure "$round" new-tunnel-1k "${p%%:*}" "$OWNER" "$TUNNEL_LOAD" $((port + 1)) 18080 /1k 50 "$DUR" new
+    done
+  done
+  unset PID
+  summarise "$OWNER" "Owner lookup per connection (pass-through without it, with it, and without it again)"
+fi

@@ -15,4 +15,9 @@ QByteArray BlockedPage(const QString& host)
     return page;
 }
 
+QByteArray BlockedTunnel()
+{
+    return QByteArrayLiteral("HTTP/1.0 403 Forbidden\r\nConnection: close\r\n\r\n");
+}
+
 }  // namespace keldrin::enforcer

@@ -11,4 +11,8 @@ namespace keldrin::enforcer {
 // decoded it.
 QByteArray BlockedPage(const QString& host);
 
+// The reply to a refused CONNECT: "HTTP/1.0 403 Forbidden" and "Connection:
+// close", no page (a browser shows none for a failed tunnel).
+QByteArray BlockedTunnel();
+
 }  // namespace keldrin::enforcer

@@ -6,11 +6,14 @@
 #include "enforcer/inetfilter/BlockedPage.h"
 #include "enforcer/inetfilter/InternetHours.h"
 #include "platform/Clock.h"
+#include "platform/os/DesktopProxy.h"
 #include "platform/registry/Registry.h"
 #include "shared/SettingsKey.h"
 #include "shared/TextHelpers.h"
 
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace keldrin::enforcer {
 
@@ -22,6 +25,7 @@ const QString kHoursSource = QStringLiteral("internet hours");
 const QString kLogSource = QStringLiteral("internet log");
 const QString kLogDropSource = QStringLiteral("internet log rows dropped");
 const QString kTrafficSource = QStringLiteral("internet traffic");
+const QString kDesktopProxyKey = QStringLiteral("desktop proxy setting");
 
 }  // namespace
 
@@ -32,18 +36,23 @@ InternetFilter::InternetFilter(const InternetFilterContext& context, std::unique
       table_(context_.log),
       traffic_(table_, context_.core.clock),
       internetLog_(table_, traffic_, internetLogReports()),
+      ownClients_(context_.peerSockets, ::getuid(), context_.core.diagnostics),
       httpListener_(std::move(httpListener)),
       tunnelListener_(std::move(tunnelListener))
 {
     config_.rules = &ruleLists_.matcher();
     traffic_.setUnwrittenTraffic(
         [this](DateTime begin, DateTime end) { return internetLog_.unwrittenTraffic(begin, end); });
+    const auto ownAccountOnly = [this](qintptr descriptor) { return ownClients_.admit(descriptor); };
+    httpListener_->setAdmission(ownAccountOnly);
+    tunnelListener_->setAdmission(ownAccountOnly);
     connect(&context_.internetTimer, &QTimer::timeout, this, &InternetFilter::checkInternetHours);
 }
 
 InternetFilter::~InternetFilter()
 {
     httpListener_->setEvents(nullptr);
+    tunnelListener_->setEvents(nullptr);
     httpListener_->close();
     tunnelListener_->close();
 }
@@ -97,7 +106,7 @@ void InternetFilter::StartListeners()
     tunnelListener_->setKind(ProxyKind::Tunnel);
     tunnelListener_->setPort(kTunnelPort);
     tunnelListener_->setNextHop(NextHop{});
-    tunnelListener_->setEvents(nullptr);
+    tunnelListener_->setEvents(&tunnelEvents_);
     if (!tunnelListener_->open().isEmpty())
         httpListener_->close();
 }
@@ -130,6 +139,35 @@ void InternetFilter::checkInternetHours()
             context_.registry.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,
                                           kProxyServerValue);
     });
+    // Outside the run above: a failing hive write must not hold back the
+    // setting the browsers actually read.
+    if (context_.core.policy.user.enableInet)
+        applyDesktopProxy();
+}
+
+DesktopProxyTarget InternetFilter::desktopProxyTarget()
+{
+    DesktopProxyTarget target;
+    target.host = QStringLiteral("127.0.0.1");
+    target.httpPort = kHttpPort;
+    target.httpsPort = kTunnelPort;
+    return target;
+}
+
+void InternetFilter::applyDesktopProxy()
+{
+    static const DesktopProxyTarget target = desktopProxyTarget();
+    const DesktopProxyResult result = context_.desktopProxy.apply(target);
+    DiagnosticLog& diagnostics = context_.core.diagnostics;
+    if (!result.changed.isEmpty())
+        diagnostics.add(
+            QStringLiteral("desktop proxy setting written: %1").arg(result.changed.join(QStringLiteral(", "))));
+    if (result.ok())
+        diagnostics.forget(kDesktopProxyKey);
+    else
+        diagnostics.addOnce(
+            kDesktopProxyKey,
+            QStringLiteral("desktop proxy setting failed: %1").arg(result.errors.join(QStringLiteral("; "))));
 }
 
 void InternetFilter::RebuildRuleLists()
@@ -159,7 +197,25 @@ InternetLog::Reports InternetFilter::internetLogReports()
 
 void InternetFilter::clientHeaderAvailable(ProxyClient& /*client*/, ClientHeader& header)
 {
-    RequestFacts request{header.host, header.header, std::nullopt};
+    filterRequest(header, false);
+}
+
+void InternetFilter::TunnelEvents::clientHeaderAvailable(ProxyClient& /*client*/, ClientHeader& header)
+{
+    filter_.filterRequest(header, true);
+}
+
+void InternetFilter::TunnelEvents::remoteDataAvailable(ProxyClient& client, const QByteArray& data)
+{
+    filter_.internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()), InternetLog::kAllowed);
+}
+
+void InternetFilter::filterRequest(ClientHeader& header, bool tunnel)
+{
+    // "CONNECT host:port" says no more than its host: the rules search the host
+    // name alone, so the method word cannot become a rule target.
+    const QByteArray hostText = tunnel ? header.host.toLatin1() : QByteArray();
+    RequestFacts request{header.host, tunnel ? QByteArrayView(hostText) : QByteArrayView(header.header), std::nullopt};
     // A month's traffic that cannot be read leaves the figure out, which blocks:
     // the filter fails closed when it cannot decide.
     if (config_.trafficLimitOn)
@@ -171,7 +227,7 @@ void InternetFilter::clientHeaderAvailable(ProxyClient& /*client*/, ClientHeader
             context_.core.diagnostics.add(QStringLiteral("blocked %1").arg(check));
     }
     if (verdict.blocked())
-        header.returnContent = BlockedPage(header.host);
+        header.returnContent = tunnel ? BlockedTunnel() : BlockedPage(header.host);
     internetLog_.LogInternetRow(header.host, TrafficFigure(header.header.size()),
                                 verdict.blocked() ? InternetLog::kDenied : InternetLog::kAllowed);
 }

@@ -4,10 +4,12 @@
 #include "enforcer/inetfilter/InternetFilterContext.h"
 #include "enforcer/inetfilter/InternetLog.h"
 #include "enforcer/inetfilter/InternetLogTable.h"
+#include "enforcer/inetfilter/OwnAccountClients.h"
 #include "enforcer/inetfilter/RequestFilter.h"
 #include "enforcer/inetfilter/RuleLists.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
 #include "enforcer/proxy/ProxyListener.h"
+#include "platform/os/DesktopProxy.h"
 
 #include <QObject>
 #include <QString>
@@ -17,9 +19,11 @@
 namespace keldrin::enforcer {
 
 // The internet filter: the local web proxy's two listeners (plain HTTP on 8080,
-// CONNECT tunnels on 8082), the internet hours, the system proxy value, the
-// request filter (traffic limit, allowed sites, content rules), the content rule
-// lists and the internet log. It follows the policy's life as a subsystem: every
+// CONNECT tunnels on 8082), the internet hours, the system proxy value and the
+// desktop's proxy setting, the request filter (traffic limit, allowed sites,
+// content rules; a CONNECT judged by its host), the content rule lists and the
+// internet log. Both listeners serve only the programs of the account the
+// enforcer runs as (OwnAccountClients). It follows the policy's life as a subsystem: every
 // load compiles the filter's configuration, a load with EnableInet starts it;
 // reload, pause and exit stop the listeners (and commit the pending log rows).
 // Everything runs on the main thread.
@@ -27,7 +31,8 @@ namespace keldrin::enforcer {
 // Errors end the event that met them and go to the error reporter, once per
 // repeating error: "Port 8080 is already in use!" when the HTTP listener cannot
 // open, the text of a failing rule file, database statement or registry write
-// otherwise.
+// otherwise. A desktop proxy setting that cannot be written is a diagnostic
+// line, once while the same failure repeats.
 class InternetFilter : public QObject, public EnforcerSubsystem, public ProxyListenerEvents {
 public:
     static constexpr quint16 kHttpPort = 8080;
@@ -36,6 +41,8 @@ public:
         QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
     static inline const QString kProxyServerName = QStringLiteral("ProxyServer");
     static inline const QString kProxyServerValue = QStringLiteral("127.0.0.1:8080");
+    // What the desktop's proxy setting is kept at: HTTP to 8080, HTTPS to 8082.
+    static DesktopProxyTarget desktopProxyTarget();
 
     // The listeners are owned; they are configured and opened here, never re-created.
     InternetFilter(const InternetFilterContext& context, std::unique_ptr<ProxyListener> httpListener,
@@ -56,18 +63,24 @@ public:
     void StopListeners();
     // Every second: inside the internet hours StartFilter, outside StopListeners
     // (only when EnableInetTIme); then, when EnableInet, "ProxyServer" =
-    // "127.0.0.1:8080" in the account's Internet Settings key.
+    // "127.0.0.1:8080" in the account's Internet Settings key, and the desktop's
+    // proxy setting made desktopProxyTarget() (DesktopProxy::apply writes only
+    // the places that differ; each place rewritten is a diagnostic line).
     void checkInternetHours();
 
     // RebuildRuleLists from the policy's EnableContentFilter and InetContent.
     // Throws RuleFileError.
     void RebuildRuleLists();
 
-    // ProxyListenerEvents.
+    // ProxyListenerEvents of the HTTP listener.
     // Once per request: the decision (judgeRequest), then a "blocked n" line per
     // blocking check, one log row ("DENIED" or "ALLOWED"); a block fills
     // returnContent with the block page for the host. With the traffic limit on,
     // a month's traffic that cannot be read blocks ("blocked 1"), reported once.
+    // The tunnel listener's CONNECT is judged the same way, with the host name
+    // standing for the request line; a block answers BlockedTunnel(). Each chunk
+    // its destination sends is one "ALLOWED" row with the chunk's figure (the
+    // bytes are encrypted: no rule search).
     void clientHeaderAvailable(ProxyClient& client, ClientHeader& header) override;
     // Data the browser sends after the header: passed on unchanged and not logged.
     void clientDataAvailable(ProxyClient& client, const QByteArray& data) override;
@@ -88,8 +101,22 @@ public:
     const FilterConfig& config() const { return config_; }
 
 private:
+    // The tunnel listener's handlers.
+    class TunnelEvents final : public ProxyListenerEvents {
+    public:
+        explicit TunnelEvents(InternetFilter& filter) : filter_(filter) {}
+        void clientHeaderAvailable(ProxyClient& client, ClientHeader& header) override;
+        void clientDataAvailable(ProxyClient& /*client*/, const QByteArray& /*data*/) override {}
+        void remoteDataAvailable(ProxyClient& client, const QByteArray& data) override;
+
+    private:
+        InternetFilter& filter_;
+    };
+
     NextHop readNextHop();
     InternetLog::Reports internetLogReports();
+    void filterRequest(ClientHeader& header, bool tunnel);
+    void applyDesktopProxy();
 
     InternetFilterContext context_;
     RuleLists ruleLists_;
@@ -97,6 +124,8 @@ private:
     TrafficAccount traffic_;
     InternetLog internetLog_;
     FilterConfig config_;
+    OwnAccountClients ownClients_;
+    TunnelEvents tunnelEvents_{*this};
     std::unique_ptr<ProxyListener> httpListener_;
     std::unique_ptr<ProxyListener> tunnelListener_;
 };

@@ -50,6 +50,11 @@ void HttpProxyListener::setEvents(ProxyListenerEvents* events)
     settings_.events = events;
 }
 
+void HttpProxyListener::setAdmission(ClientAdmission admission)
+{
+    admission_ = std::move(admission);
+}
+
 bool HttpProxyListener::setTimeouts(int headerMs, int idleMs)
 {
     if (isListening() || headerMs <= 0 || idleMs <= 0)
@@ -122,7 +127,7 @@ quint16 HttpProxyListener::port() const
 void HttpProxyListener::acceptConnections()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (!socket->peerAddress().isLoopback()) {
+        if (!socket->peerAddress().isLoopback() || (admission_ && !admission_(socket->socketDescriptor()))) {
             socket->abort();
             socket->deleteLater();
             continue;

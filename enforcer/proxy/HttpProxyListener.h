@@ -12,9 +12,9 @@
 namespace keldrin::enforcer {
 
 // The proxy listener on Qt Network: listens on 127.0.0.1 only, serves loopback
-// clients only, and runs each connection as a ProxyConnection on the main
-// thread's event loop. Requests addressed to any port of its ListeningPorts
-// are refused (no request loop).
+// clients that its admission (if set) lets in, and runs each connection as a
+// ProxyConnection on the main thread's event loop. Requests addressed to any
+// port of its ListeningPorts are refused (no request loop).
 class HttpProxyListener final : public QObject, public ProxyListener {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ public:
     void setNextHop(const NextHop& nextHop) override;
     // Takes effect at once, also for open connections.
     void setEvents(ProxyListenerEvents* events) override;
+    void setAdmission(ClientAdmission admission) override;
     QString open() override;
     void close() override;
     bool isListening() const override;
@@ -65,6 +66,7 @@ private:
     ProxyKind kind_ = ProxyKind::PlainHttp;
     quint16 port_ = 0;
     NextHop nextHop_;
+    ClientAdmission admission_;
     int headerTimeoutMs_ = 30000;
     int idleTimeoutMs_ = 60000;
     ProxyConnectionSettings settings_;  // what the open connections use

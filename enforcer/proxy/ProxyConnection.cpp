@@ -85,6 +85,19 @@ ClientHeader clientHeaderOf(const HttpRequestFramer& request, const RequestTarge
     return header;
 }
 
+// The header event's parameters for a CONNECT to target: url "host:port", proto "https".
+ClientHeader tunnelHeaderOf(const HttpRequestFramer& request, const RequestTarget& target, const QString& host)
+{
+    ClientHeader header;
+    header.url = QString::fromLatin1(request.url());
+    header.header = request.header();
+    header.proto = QStringLiteral("https");
+    header.host = host;
+    header.port = QString::number(target.port);
+    header.hdrHost = QString::fromLatin1(request.hostField());
+    return header;
+}
+
 }  // namespace
 
 ProxyConnection::ProxyConnection(QTcpSocket* socket, const ProxyConnectionSettings& settings, QObject* parent)
@@ -323,6 +336,17 @@ bool ProxyConnection::startTunnel()
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
+    if (settings_.events) {
+        // The tunnel is judged by its host before any server is contacted.
+        ClientHeader header = tunnelHeaderOf(request_, *target, host_);
+        settings_.events->clientHeaderAvailable(*this, header);
+        if (state_ == State::Dead)
+            return false;
+        if (!header.returnContent.isEmpty()) {
+            answerAndClose(header.returnContent);
+            return false;
+        }
+    }
     state_ = State::Connecting;
     idleMs_ = 0;
     inPos_ = fwdPos_ = request_.headerEnd();
@@ -396,7 +420,7 @@ void ProxyConnection::onUpstreamReadyRead()
         if (client_->bytesToWrite() > highWater)
             return;
         idleMs_ = 0;
-        send(client_, upstream_->readAll());
+        relayTunnelData(upstream_->readAll());
         return;
     }
     if (state_ != State::Exchange || responseDone_) {
@@ -445,6 +469,16 @@ void ProxyConnection::relayResponse(const QByteArray& chunk)
         completeExchange();
     else
         closeAfterFlush();  // answered before the request was complete: the connection ends
+}
+
+void ProxyConnection::relayTunnelData(const QByteArray& chunk)
+{
+    if (settings_.events && !chunk.isEmpty()) {
+        settings_.events->remoteDataAvailable(*this, chunk);
+        if (state_ == State::Dead)
+            return;
+    }
+    send(client_, chunk);
 }
 
 void ProxyConnection::completeExchange()
@@ -503,7 +537,7 @@ void ProxyConnection::onUpstreamGone()
         return;
     case State::Relaying:
         if (socket->bytesAvailable() > 0)
-            send(client_, socket->readAll());
+            relayTunnelData(socket->readAll());
         closeAfterFlush();
         return;
     case State::Header:

@@ -35,8 +35,11 @@ struct ProxyConnectionSettings {
 // authorization), and the server's answer is relayed unchanged. Requests on a
 // kept-alive connection are served one after another, each through the header
 // event; the server connection is kept for the next request to the same server.
-// Tunnel listener: a CONNECT host:port is connected and announced, then bytes
-// are relayed both ways without events.
+// Tunnel listener: a CONNECT host:port raises the header event (proto "https",
+// url "host:port") before anything is connected; an answer it fills is sent and
+// the connection closes; otherwise the destination is connected and announced,
+// then bytes are relayed both ways, each chunk from the destination raising the
+// remote data event (bytes from the browser raise none).
 //
 // Faults end in a fixed answer (ProxyAnswers) when nothing of an answer was
 // sent yet, else in closing the connection. The connection emits finished()
@@ -85,6 +88,7 @@ private:
     void sendRequest(const QString& host, quint16 port);
     void forwardBody(qsizetype upTo);
     void relayResponse(const QByteArray& chunk);
+    void relayTunnelData(const QByteArray& chunk);
     void completeExchange();
     void connectUpstream(const QString& host, quint16 port);
     void sendRequestAgain();

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace keldrin::enforcer {
 
 // What requests a listener accepts.
@@ -29,21 +31,23 @@ public:
 };
 
 // The parameters of the header event, raised once per request (every request of
-// a kept-alive connection) when its header is complete.
+// a kept-alive connection) when its header is complete, and once per CONNECT
+// of the tunnel listener, before its destination is contacted.
 struct ClientHeader {
-    QString url;  // the absolute address of the request line
+    QString url;  // the absolute address of the request line; "host:port" for a CONNECT
     QByteArray header;  // the request as received: request line, header lines and
         // whatever arrived with them in the same reception
-    QString proto;  // "http"
+    QString proto;  // "http"; "https" for a CONNECT
     QString user;  // user and password of the address, if any
     QString pass;
     QString host;  // host of the address, without the port
     QString port;  // port of the address ("80" when not given)
-    QString path;  // path and query of the address
+    QString path;  // path and query of the address (empty for a CONNECT)
     QString hdrHost;  // the Host header line's value
     bool ignoreNextHopProxy = false;
-    // Filled by the handler to refuse the request: sent to the browser instead of
-    // forwarding, and the connection is closed without contacting any server.
+    // Filled by the handler to refuse the request (or tunnel): sent to the browser
+    // instead of forwarding, and the connection is closed without contacting any
+    // server.
     QByteArray returnContent;
 };
 
@@ -54,9 +58,13 @@ public:
     virtual void clientHeaderAvailable(ProxyClient& client, ClientHeader& header) = 0;
     // Each chunk the browser sends (header chunks included); a copy, forwarded unchanged.
     virtual void clientDataAvailable(ProxyClient& client, const QByteArray& data) = 0;
-    // Each chunk a server sends back; a copy, forwarded unchanged.
+    // Each chunk a server sends back (also through a tunnel); a copy, forwarded unchanged.
     virtual void remoteDataAvailable(ProxyClient& client, const QByteArray& data) = 0;
 };
+
+// Whether an accepted connection is served, asked with its connected socket's
+// descriptor before any byte is read; false closes it at once.
+using ClientAdmission = std::function<bool(qintptr socketDescriptor)>;
 
 // One listener of the local web proxy: non-blocking, on the main thread's event
 // loop, listening on the loopback address only and serving local clients only.
@@ -71,6 +79,8 @@ public:
     virtual void setNextHop(const NextHop& nextHop) = 0;
     // The handlers; not owned; may be null (then nothing is called).
     virtual void setEvents(ProxyListenerEvents* events) = 0;
+    // Asked for every loopback connection accepted from now on; empty: all are served.
+    virtual void setAdmission(ClientAdmission admission) = 0;
 
     // Starts listening; returns the empty text on success, else the error text.
     virtual QString open() = 0;

@@ -37,6 +37,7 @@ public:
     }
     void setNextHop(const NextHop& hop) override { nextHop = hop; }
     void setEvents(ProxyListenerEvents* e) override { events = e; }
+    void setAdmission(enforcer::ClientAdmission a) override { admission = std::move(a); }
     QString open() override
     {
         ++opens;
@@ -77,6 +78,7 @@ public:
     quint16 port_ = 0;
     NextHop nextHop;
     ProxyListenerEvents* events = nullptr;
+    enforcer::ClientAdmission admission;
     QString openError;  // non-empty: open() fails with it
     bool listening = false;
     int opens = 0;

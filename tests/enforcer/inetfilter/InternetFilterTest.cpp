@@ -7,6 +7,8 @@
 #include "shared/LogDatabaseFormat.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
 #include "tests/enforcer/inetfilter/FakeProxyListener.h"
+#include "tests/support/FakeDesktopProxy.h"
+#include "tests/support/FakePeerSocketOwner.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,8 +47,9 @@ protected:
         auto tunnelListener = std::make_unique<FakeProxyListener>();
         http = httpListener.get();
         tunnel = tunnelListener.get();
-        auto subsystem = std::make_unique<enforcer::InternetFilter>(enforcer::internetFilterContext(*serv),
-                                                                    std::move(httpListener), std::move(tunnelListener));
+        auto subsystem = std::make_unique<enforcer::InternetFilter>(
+            enforcer::internetFilterContext(*serv, desktopProxy, peerSockets), std::move(httpListener),
+            std::move(tunnelListener));
         filter = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
         serv->startUp();
@@ -88,6 +91,8 @@ protected:
     }
 
     QString profile;
+    FakeDesktopProxy desktopProxy;
+    FakePeerSocketOwner peerSockets;
     std::unique_ptr<Enforcer> serv;
     FakeProxyListener* http = nullptr;
     FakeProxyListener* tunnel = nullptr;
@@ -109,7 +114,9 @@ TEST_F(InternetFilterTest, PolicyLoadOpensBothListenersOnlyWithEnableInet)
     EXPECT_EQ(tunnel->kind, ProxyKind::Tunnel);
     EXPECT_EQ(tunnel->port(), 8082);
     EXPECT_EQ(http->events, filter);
-    EXPECT_EQ(tunnel->events, nullptr);
+    EXPECT_NE(tunnel->events, nullptr);  // CONNECT is judged too (InternetFilterSocketTest)
+    EXPECT_NE(tunnel->events, http->events);
+    EXPECT_TRUE(http->admission && tunnel->admission);
     EXPECT_TRUE(echoed.filter(QStringLiteral(" - prxoy started")).size() == 1);
 
     // A second start keeps the running listeners and their connections.
@@ -264,6 +271,57 @@ TEST_F(InternetFilterTest, ProxyServerValueIsWrittenEveryTickOnlyWithEnableInet)
                      .readString(RegistryRoot::LocalMachine, InternetFilter::kInternetSettingsKey,
                                  InternetFilter::kProxyServerName)
                      .has_value());
+}
+
+TEST_F(InternetFilterTest, DesktopProxySettingIsKeptEveryTickOnlyWithEnableInet)
+{
+    const QString written = QStringLiteral("desktop proxy setting written: ") + FakeDesktopProxy::kPlace;
+    const auto lines = [this](const QString& text) { return serv->diagnostics().lines().filter(text).size(); };
+    start();
+    filter->checkInternetHours();
+    EXPECT_EQ(desktopProxy.applyCount, 0) << "nothing while the filter is off";
+
+    setPolicy(QStringLiteral("EnableInet=-1"));
+    serv->Reload();
+    filter->checkInternetHours();
+    ASSERT_TRUE(desktopProxy.current.has_value());
+    EXPECT_EQ(desktopProxy.current->host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(desktopProxy.current->httpPort, 8080);
+    EXPECT_EQ(desktopProxy.current->httpsPort, 8082);
+    EXPECT_TRUE(desktopProxy.current->noProxyFor.contains(QStringLiteral("localhost")));
+    EXPECT_EQ(lines(written), 1);
+
+    // Equal: asked every tick, nothing rewritten. Changed by the account: written back.
+    filter->checkInternetHours();
+    EXPECT_EQ(desktopProxy.applyCount, 2);
+    EXPECT_EQ(lines(written), 1);
+    desktopProxy.current->httpsPort = 3128;
+    filter->checkInternetHours();
+    EXPECT_EQ(desktopProxy.current, InternetFilter::desktopProxyTarget());
+    EXPECT_EQ(lines(written), 2);
+
+    // A failure is a line once while it repeats, and again after a success.
+    const QString failed = QStringLiteral("desktop proxy setting failed: no schema");
+    desktopProxy.errors = QStringList{QStringLiteral("no schema")};
+    for (int tick = 0; tick < 3; ++tick)
+        filter->checkInternetHours();
+    EXPECT_EQ(lines(failed), 1);
+    desktopProxy.errors.clear();
+    filter->checkInternetHours();
+    desktopProxy.errors = QStringList{QStringLiteral("no schema")};
+    filter->checkInternetHours();
+    EXPECT_EQ(lines(failed), 2);
+    EXPECT_TRUE(shownErrors.isEmpty());
+
+    // The hive value stays as it was; a reload to EnableInet off stops the writes.
+    EXPECT_EQ(registry.readString(RegistryRoot::CurrentUser, InternetFilter::kInternetSettingsKey,
+                                  InternetFilter::kProxyServerName),
+              QStringLiteral("127.0.0.1:8080"));
+    setPolicy(QStringLiteral("EnableInet=0"));
+    serv->Reload();
+    const int applied = desktopProxy.applyCount;
+    filter->checkInternetHours();
+    EXPECT_EQ(desktopProxy.applyCount, applied);
 }
 
 TEST_F(InternetFilterTest, ReloadPauseAndExitCloseTheListenersAndCommitTheRows)

@@ -132,11 +132,12 @@ TEST_F(ProxyListenerTest, ListenersRefuseTheOtherKindOfRequest)
     EXPECT_EQ(origin.connections, 0);
 }
 
-TEST_F(ProxyListenerTest, TunnelRelaysBytesBothWaysWithoutEvents)
+TEST_F(ProxyListenerTest, TunnelIsAnnouncedToTheHandlerThenRelaysBytesBothWays)
 {
     origin.mode = TestOrigin::Mode::Echo;
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.port());
     BrowserConnection browser(tunnel.port());
-    browser.send("CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\nearly");
+    browser.send("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\nearly");
     const QByteArray established = ProxyAnswers::tunnelEstablished();
     ASSERT_TRUE(browser.waitBytes(established.size() + 5));
     EXPECT_EQ(browser.received(), established + "early");
@@ -147,9 +148,55 @@ TEST_F(ProxyListenerTest, TunnelRelaysBytesBothWaysWithoutEvents)
     browser.send(big);
     ASSERT_TRUE(browser.waitBytes(established.size() + 9 + big.size(), 30000));
     EXPECT_EQ(browser.received(), established + "earlyping" + big);
-    EXPECT_TRUE(events.headers.empty());
+
+    ASSERT_EQ(events.headers.size(), 1u);
+    const ClientHeader& header = events.headers[0];
+    EXPECT_EQ(header.proto, "https");
+    EXPECT_EQ(header.url, QString::fromLatin1(authority));
+    EXPECT_EQ(header.host, "127.0.0.1");
+    EXPECT_EQ(header.port, QString::number(origin.port()));
+    EXPECT_EQ(header.hdrHost, QString::fromLatin1(authority));
+    EXPECT_TRUE(header.header.startsWith("CONNECT " + authority + " HTTP/1.1\r\n"));
+    EXPECT_EQ(events.clientHosts, std::vector<QString>{"127.0.0.1"});
+    // What the destination sends is shown to the handler; the browser's bytes are not.
+    EXPECT_EQ(events.remoteData, "earlyping" + big);
     EXPECT_TRUE(events.clientData.isEmpty());
-    EXPECT_TRUE(events.remoteData.isEmpty());
+}
+
+TEST_F(ProxyListenerTest, TunnelRefusedByTheHandlerGetsItsAnswerAndNoServerIsContacted)
+{
+    events.decide = [](ClientHeader& header) { header.returnContent = "HTTP/1.0 403 Forbidden\r\n\r\n"; };
+    BrowserConnection browser(tunnel.port());
+    browser.send("CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\nhello");
+    ASSERT_TRUE(browser.waitClosed());
+    EXPECT_EQ(browser.received(), "HTTP/1.0 403 Forbidden\r\n\r\n");
+    EXPECT_EQ(origin.connections, 0);
+}
+
+TEST_F(ProxyListenerTest, ConnectionsTheAdmissionRefusesAreClosedBeforeAnyEvent)
+{
+    std::vector<qintptr> asked;
+    bool admit = false;
+    const ClientAdmission admission = [&](qintptr descriptor) {
+        asked.push_back(descriptor);
+        return admit;
+    };
+    plain.setAdmission(admission);
+    tunnel.setAdmission(admission);
+    for (HttpProxyListener* listener : {&plain, &tunnel}) {
+        BrowserConnection browser(listener->port());
+        browser.send(listener == &plain ? request("/x") : "CONNECT 127.0.0.1:1 HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(browser.waitClosed());
+        EXPECT_TRUE(browser.received().isEmpty());
+    }
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(events.headers.empty());
+    EXPECT_EQ(origin.connections, 0);
+    EXPECT_EQ(plain.clientCount() + tunnel.clientCount(), 0);
+
+    admit = true;
+    expectAlive();
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 TEST_F(ProxyListenerTest, NextHopGetsTheAbsoluteRequestWithBasicAuthorization)

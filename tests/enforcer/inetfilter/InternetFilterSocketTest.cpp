@@ -1,0 +1,276 @@
+// The internet filter behind real listeners on the loopback: a CONNECT judged by
+// its host and logged with its traffic, and clients of other accounts refused.
+
+#include "enforcer/SubsystemContexts.h"
+#include "enforcer/inetfilter/InternetFilter.h"
+#include "enforcer/proxy/HttpProxyListener.h"
+#include "enforcer/proxy/ProxyAnswers.h"
+#include "platform/os/LinuxPeerSocketOwner.h"
+#include "shared/LogDatabaseFormat.h"
+#include "tests/enforcer/core/EnforcerFixture.h"
+#include "tests/enforcer/proxy/ProxyTestPeers.h"
+#include "tests/support/FakeDesktopProxy.h"
+#include "tests/support/FakePeerSocketOwner.h"
+
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace keldrin::test {
+namespace {
+
+using enforcer::ClientAdmission;
+using enforcer::HttpProxyListener;
+using enforcer::InternetFilter;
+using enforcer::ListeningPorts;
+using enforcer::NextHop;
+using enforcer::ProxyKind;
+using enforcer::ProxyListener;
+using enforcer::ProxyListenerEvents;
+using enforcer::test::BrowserConnection;
+using enforcer::test::TestOrigin;
+
+const QString kUserUpdate = QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'");
+
+// A real listener that listens on a port of the system's choice, whatever port
+// the filter asks for (8080 and 8082 may be taken on a test machine).
+class AnyPortListener final : public ProxyListener {
+public:
+    explicit AnyPortListener(ListeningPorts& ports) : listener_(ports) {}
+    bool setKind(ProxyKind kind) override { return listener_.setKind(kind); }
+    bool setPort(quint16 /*port*/) override { return listener_.setPort(0); }
+    void setNextHop(const NextHop& nextHop) override { listener_.setNextHop(nextHop); }
+    void setEvents(ProxyListenerEvents* events) override { listener_.setEvents(events); }
+    void setAdmission(ClientAdmission admission) override { listener_.setAdmission(std::move(admission)); }
+    QString open() override { return listener_.open(); }
+    void close() override { listener_.close(); }
+    bool isListening() const override { return listener_.isListening(); }
+    quint16 port() const override { return listener_.port(); }
+
+private:
+    HttpProxyListener listener_;
+};
+
+class InternetFilterSocketTest : public EnforcerFixture {
+protected:
+    InternetFilterSocketTest() : profile(createProfile()) {}
+
+    void start(const QString& assignments, PeerSocketOwner& owners)
+    {
+        dir.runSql(profile, kUserUpdate.arg(QStringLiteral("EnableInet=-1, ") + assignments));
+        serv = makeEnforcer();
+        auto httpListener = std::make_unique<AnyPortListener>(ports);
+        auto tunnelListener = std::make_unique<AnyPortListener>(ports);
+        http = httpListener.get();
+        tunnel = tunnelListener.get();
+        auto subsystem = std::make_unique<InternetFilter>(enforcer::internetFilterContext(*serv, desktopProxy, owners),
+                                                          std::move(httpListener), std::move(tunnelListener));
+        filter = subsystem.get();
+        serv->addSubsystem(std::move(subsystem));
+        serv->startUp();
+        ASSERT_TRUE(http->isListening() && tunnel->isListening());
+    }
+
+    int inetRows(const QString& where)
+    {
+        filter->internetLog().commit();
+        return countRows(QStringLiteral("select count(*) from INETLOG where ") + where);
+    }
+    int diagnosticLines(const QString& text) const { return serv->diagnostics().lines().filter(text).size(); }
+
+    QString profile;
+    TestOrigin origin;  // answers by echoing: a tunnel's far end
+    ListeningPorts ports;
+    FakeDesktopProxy desktopProxy;
+    FakePeerSocketOwner fakeOwners;
+    std::unique_ptr<Enforcer> serv;
+    AnyPortListener* http = nullptr;
+    AnyPortListener* tunnel = nullptr;
+    InternetFilter* filter = nullptr;
+};
+
+TEST_F(InternetFilterSocketTest, ConnectIsJudgedByItsHostAndLoggedWithItsTraffic)
+{
+    struct Case {
+        const char* name;
+        QString policy;
+        QByteArray host;  // empty: the origin's address
+        qint64 monthTraffic;  // written into INETLOG before the request
+        const char* blockedLine;  // nullptr: the tunnel is allowed
+    };
+    const QString sites = QStringLiteral("AllowOnlySites=-1, EnabledSites='127.0.0.1;', EnableContentFilter=-1, ");
+    const Case cases[] = {
+        {"allowedSite", sites + "EnableTrafLimits=0", {}, 0, nullptr},
+        {"outsideAllowedSites", sites + "EnableTrafLimits=0", "other.test", 0, "blocked 2"},
+        {"ruleWordInHost", sites + "EnableTrafLimits=0", "www.casino-royal.test", 0, "blocked 3"},
+        {"overTrafficLimit", sites + "EnableTrafLimits=-1, TrafLimit=1", {}, 1024 * 1024, "blocked 1"},
+        {"belowTrafficLimit", sites + "EnableTrafLimits=-1, TrafLimit=1", {}, 1024 * 1024 - 100, nullptr},
+    };
+    {
+        QFile rules(dir.file(QStringLiteral("Profile/OwnContent.rules")));
+        ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+        rules.write("casino\r\nconnect\r\n");  // "connect" must not block every tunnel
+    }
+    origin.mode = TestOrigin::Mode::Echo;
+    start(QStringLiteral("EnableTrafLimits=0"), fakeOwners);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filter->internetLog().commit();
+        dir.runSql(logdb::userLogPath(dir.path(), QStringLiteral("kid")), QStringLiteral("DELETE FROM INETLOG"));
+        if (c.monthTraffic > 0)
+            dir.runSql(logdb::userLogPath(dir.path(), QStringLiteral("kid")),
+                       QStringLiteral("INSERT INTO INETLOG (USERNAME, [DATETIME], EXE, SITE, ACCESS, TRAFFIC, "
+                                      "TOTALTIME) VALUES ('kid', %1, '', 'old.test', 'ALLOWED', %2, '')")
+                           .arg(clock.now().days(), 0, 'g', 17)
+                           .arg(c.monthTraffic));
+        dir.runSql(profile, kUserUpdate.arg(c.policy));
+        serv->Reload();  // counts the month's traffic again
+        const int connectionsBefore = origin.connections;
+        const int linesBefore = c.blockedLine ? diagnosticLines(QString::fromLatin1(c.blockedLine)) : 0;
+
+        const QByteArray host = c.host.isEmpty() ? QByteArray("127.0.0.1") : c.host;
+        const QByteArray authority = host + ":" + QByteArray::number(c.host.isEmpty() ? origin.port() : 443);
+        const QByteArray request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+        BrowserConnection browser(tunnel->port());
+        browser.send(request);
+        const QString site = QStringLiteral("SITE='%1'").arg(QString::fromLatin1(host));
+        const QString requestRow = QStringLiteral(" AND TRAFFIC=%1").arg(4 * request.size());
+        if (c.blockedLine) {
+            ASSERT_TRUE(browser.waitClosed());
+            EXPECT_EQ(browser.received(), "HTTP/1.0 403 Forbidden\r\nConnection: close\r\n\r\n");
+            EXPECT_EQ(origin.connections, connectionsBefore) << "no server contacted";
+            EXPECT_EQ(diagnosticLines(QString::fromLatin1(c.blockedLine)), linesBefore + 1);
+            EXPECT_EQ(inetRows(site + " AND ACCESS='DENIED'" + requestRow), 1);
+            EXPECT_EQ(inetRows(QStringLiteral("SITE<>'old.test'")), 1);
+            continue;
+        }
+        const QByteArray established = enforcer::ProxyAnswers::tunnelEstablished();
+        ASSERT_TRUE(browser.waitBytes(established.size()));
+        browser.send("ping");
+        ASSERT_TRUE(browser.waitBytes(established.size() + 4));
+        EXPECT_EQ(browser.received(), established + "ping");
+        EXPECT_EQ(inetRows(site + " AND ACCESS='ALLOWED'" + requestRow), 1);
+        // The echoed bytes, counted like a server's answer (four times their number).
+        EXPECT_EQ(countRows(QStringLiteral("select sum(TRAFFIC) from INETLOG where %1 AND ACCESS='ALLOWED' AND "
+                                           "TRAFFIC<>%2")
+                                .arg(site)
+                                .arg(4 * request.size())),
+                  16);
+    }
+
+    // The HTTP listener keeps refusing CONNECT, unlogged.
+    BrowserConnection plain(http->port());
+    plain.send("CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(plain.waitClosed());
+    EXPECT_EQ(plain.received(), enforcer::ProxyAnswers::tunnelClosed());
+}
+
+TEST_F(InternetFilterSocketTest, ConnectionsOfOtherAccountsAreRefusedWithOneLineEach)
+{
+    struct Case {
+        const char* name;
+        std::optional<uid_t> owner;
+        QString line;  // empty: served
+    };
+    const uid_t own = ::getuid();
+    const uid_t other = own + 1000;
+    const Case cases[] = {
+        {"ownAccount", own, {}},
+        {"otherAccount", other,
+         QStringLiteral("proxy: connection of user id %1 refused (this proxy serves user id %2)").arg(other).arg(own)},
+        {"ownerUnknown", std::nullopt, QStringLiteral("proxy: connection refused: its owner cannot be told")},
+    };
+    start(QStringLiteral("EnableTrafLimits=0"), fakeOwners);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeOwners.otherConnections = c.owner;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (AnyPortListener* listener : {http, tunnel}) {
+                const bool plain = listener == http;
+                const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.port());
+                BrowserConnection browser(listener->port());
+                browser.send(plain ? "GET http://" + authority + "/ HTTP/1.1\r\nHost: " + authority + "\r\n\r\n"
+                                   : "CONNECT " + authority + " HTTP/1.1\r\n\r\n");
+                if (c.line.isEmpty()) {
+                    ASSERT_TRUE(browser.waitBytes(12));
+                    EXPECT_TRUE(browser.received().startsWith(plain ? "HTTP/1.1 200" : "HTTP/1.0 200"));
+                } else {
+                    ASSERT_TRUE(browser.waitClosed());
+                    EXPECT_TRUE(browser.received().isEmpty());
+                }
+            }
+        }
+        if (!c.line.isEmpty()) {
+            EXPECT_EQ(diagnosticLines(c.line), 1) << "once, not per connection";
+            EXPECT_EQ(inetRows(QStringLiteral("1=1")), 0) << "refused before any request is read";
+        }
+        // The question was about the proxy's own accepted connections.
+        ASSERT_FALSE(fakeOwners.asked.empty());
+        EXPECT_EQ(fakeOwners.asked.back().local.port, tunnel->port());
+        filter->internetLog().commit();
+        dir.runSql(logdb::userLogPath(dir.path(), QStringLiteral("kid")), QStringLiteral("DELETE FROM INETLOG"));
+    }
+}
+
+// A client of another user id, made by a child process that drops to "nobody":
+// the kernel's answer, not a fake, refuses it. Needs root to change user.
+TEST_F(InternetFilterSocketTest, ClientRunningAsAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client under another user id; run the tests as root to include it";
+    constexpr uid_t kNobody = 65534;
+    LinuxPeerSocketOwner kernelOwners;
+    start(QStringLiteral("EnableTrafLimits=0"), kernelOwners);
+
+    // Ours is served.
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.port());
+    const QByteArray request = "GET http://" + authority + "/ HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    {
+        BrowserConnection own(http->port());
+        own.send(request);
+        ASSERT_TRUE(own.waitAnswers());
+        EXPECT_TRUE(own.received().startsWith("HTTP/1.1 200"));
+    }
+
+    const int ownRows = inetRows(QStringLiteral("1=1"));
+
+    // The child reports through its exit status: 0 closed without a byte, 1 got
+    // an answer, 2 timed out, 3 could not set itself up.
+    const quint16 port = http->port();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        (void)::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 5000) != 1)
+            ::_exit(2);
+        char byte;
+        ::_exit(::recv(fd, &byte, 1, 0) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_TRUE(enforcer::test::waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: served, 2: timed out, 3: setup failed";
+    EXPECT_EQ(diagnosticLines(QStringLiteral("proxy: connection of user id %1 refused").arg(kNobody)), 1);
+    EXPECT_EQ(inetRows(QStringLiteral("1=1")), ownRows) << "nothing of the other account's request logged";
+}
+
+}  // namespace
+}  // namespace keldrin::test
