@@ -1,5 +1,6 @@
 #include "enforcer/inetfilter/InternetFilter.h"
 
+#include "enforcer/core/ActiveUser.h"
 #include "enforcer/core/DiagnosticLog.h"
 #include "enforcer/core/ErrorReporter.h"
 #include "enforcer/core/Policy.h"
@@ -59,6 +60,10 @@ InternetFilter::~InternetFilter()
 
 void InternetFilter::StartFilter()
 {
+    // The ports belong to the instance of the active user; the others' would
+    // only hold them until their next companion tick stops them again.
+    if (!context_.core.user.isActive())
+        return;
     context_.core.diagnostics.addStamped(QStringLiteral(" - "), QStringLiteral("prxoy started"));
     if (!context_.core.errors.run(kStartSource, [this] { RebuildRuleLists(); }))
         return;
@@ -134,6 +139,10 @@ void InternetFilter::checkInternetHours()
                 StartFilter();
             else
                 StopListeners();
+        } else if (policy.enableInet && !httpListener_->isListening() && context_.core.user.isActive()) {
+            // The active user's instance takes the ports as soon as they are
+            // free (another account's instance gives them up within a second).
+            StartFilter();
         }
         if (policy.enableInet)
             context_.registry.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,

@@ -139,6 +139,26 @@ TEST_F(InternetFilterTest, StoppingSaysSoOnlyWhenTheProxyWasRunning)
     EXPECT_EQ(echoed.filter(QStringLiteral("proxy stoped")).size(), 1);
 }
 
+TEST_F(InternetFilterTest, OnlyTheActiveUsersInstanceTakesThePortsAndTakesThemOnceFree)
+{
+    setPolicy(QStringLiteral("EnableInet=-1"));
+    accounts.setLastLoggedOn(QStringLiteral("sister"));
+    start();
+    EXPECT_FALSE(http->listening);
+    filter->checkInternetHours();
+    EXPECT_EQ(http->opens, 0);
+
+    // The kid becomes the active user while the sister's instance still holds 8080.
+    accounts.setLastLoggedOn(QStringLiteral("kid"));
+    http->openError = QStringLiteral("address in use");
+    filter->checkInternetHours();
+    EXPECT_FALSE(http->listening);
+    http->openError.clear();
+    filter->checkInternetHours();
+    EXPECT_TRUE(http->listening);
+    EXPECT_TRUE(tunnel->listening);
+}
+
 TEST_F(InternetFilterTest, PortInUseIsShownOnceWhileItRepeats)
 {
     setPolicy(QStringLiteral("EnableInet=-1"));
