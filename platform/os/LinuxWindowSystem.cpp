@@ -49,7 +49,8 @@ ProcessId pidFromClientIds(const xcb_res_query_client_ids_reply_t* reply)
         return 0;
     for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
          xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+        [[maybe_unused]] const auto& [clientId, valueBytes] = *it.data;
+        if ((clientId.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
             && xcb_res_client_id_value_value_length(it.data) >= 1)
             return *xcb_res_client_id_value_value(it.data);
     }
@@ -103,8 +104,8 @@ std::vector<ProcessId> LinuxWindowSystem::processesOf(const std::vector<uint32_t
     for (uint32_t window : windows) {
         exists.push_back(xcb_get_window_attributes(c, window));
         if (xres_) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            owners.push_back(xcb_res_query_client_ids(c, 1, &spec));
+            const xcb_res_client_id_spec_t pidOfWindow{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            owners.push_back(xcb_res_query_client_ids(c, 1, &pidOfWindow));
         } else {
             claims.push_back(xcb_get_property(c, 0, window, x_->atom(Atom::NetWmPid), XCB_ATOM_CARDINAL, 0, 1));
         }
