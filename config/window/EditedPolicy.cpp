@@ -17,6 +17,61 @@ QTime toTime(const DateTime& value)
     return value.timePart().time();
 }
 
+// The values that go between a row and the controls as they are (switches),
+// as a time of day (times) or as one item a line (lists). The others need a
+// conversion of their own.
+struct SwitchField {
+    bool EditedPolicy::*edited;
+    bool UserPolicy::*row;
+};
+constexpr SwitchField kSwitches[] = {
+    {&EditedPolicy::EnableTime, &UserPolicy::enableTime},
+    {&EditedPolicy::EnableBreak, &UserPolicy::enableBreak},
+    {&EditedPolicy::InAday, &UserPolicy::enableTotalTime},
+    {&EditedPolicy::AtWeek, &UserPolicy::enableWeek},
+    {&EditedPolicy::UseSites, &UserPolicy::allowOnlySites},
+    {&EditedPolicy::EnableWeekend, &UserPolicy::enableBonus},
+    {&EditedPolicy::EnableFolders, &UserPolicy::enableFolder},
+    {&EditedPolicy::EnableDenyAll, &UserPolicy::otherFileOper},
+    {&EditedPolicy::EnableProgs, &UserPolicy::enableProgs},
+    {&EditedPolicy::EnableInet, &UserPolicy::enableInet},
+    {&EditedPolicy::UseContent, &UserPolicy::enableContentFilter},
+    {&EditedPolicy::EnableTraf, &UserPolicy::enableTrafLimits},
+    {&EditedPolicy::EnableTimeInet, &UserPolicy::enableInetTime},
+    {&EditedPolicy::DisTaskman, &UserPolicy::disableTaskMan},
+    {&EditedPolicy::DisableMS, &UserPolicy::disableMsconfig},
+    {&EditedPolicy::DisCP, &UserPolicy::disableCp},
+    {&EditedPolicy::DisTime, &UserPolicy::disableTaskbar},
+    {&EditedPolicy::DisReg, &UserPolicy::disableRegedit},
+    {&EditedPolicy::DisRun, &UserPolicy::disableRun},
+    {&EditedPolicy::LockUSB, &UserPolicy::lockUsb},
+    {&EditedPolicy::LockCD, &UserPolicy::lockCd},
+    {&EditedPolicy::LockDesktop, &UserPolicy::lockDesktop},
+    {&EditedPolicy::LockScreen, &UserPolicy::lockScreen},
+};
+
+struct TimeField {
+    QTime EditedPolicy::*edited;
+    DateTime UserPolicy::*row;
+};
+constexpr TimeField kTimes[] = {
+    {&EditedPolicy::TimeBreak, &UserPolicy::periodBreak},   {&EditedPolicy::LongBreak, &UserPolicy::longBreak},
+    {&EditedPolicy::InADayH, &UserPolicy::totalTime},       {&EditedPolicy::TimeBonus, &UserPolicy::timeForBonus},
+    {&EditedPolicy::TimeInetB, &UserPolicy::inetTimeBegin}, {&EditedPolicy::TimeInetE, &UserPolicy::inetTimeEnd},
+};
+
+struct ListField {
+    QStringList EditedPolicy::*edited;
+    QString UserPolicy::*row;
+};
+constexpr ListField kLists[] = {
+    {&EditedPolicy::FolderList, &UserPolicy::disabledFolders},
+    {&EditedPolicy::ProgsList, &UserPolicy::enabledProgs},
+    {&EditedPolicy::ProgsDenyList, &UserPolicy::disabledProgs},
+    {&EditedPolicy::ProgsInetList, &UserPolicy::progsForInet},
+    {&EditedPolicy::InetWhiteList, &UserPolicy::enabledSites},
+};
+
 }  // namespace
 
 void EditedPolicy::setShowMes(bool chosen)
@@ -81,56 +136,22 @@ void loadNewAccountValues(EditedPolicy& p)
 
 void loadRow(EditedPolicy& p, const UserPolicy& row)
 {
-    p.InetWhiteList.clear();
-    p.ProgsList.clear();
-    p.ProgsDenyList.clear();
-    p.ProgsInetList.clear();
-    p.FolderList.clear();
     p.FileList.clear();
-
-    p.EnableTime = row.enableTime;
-    p.EnableBreak = row.enableBreak;
-    p.TimeBreak = toTime(row.periodBreak);
-    p.LongBreak = toTime(row.longBreak);
+    for (const SwitchField& field : kSwitches)
+        p.*field.edited = row.*field.row;
+    for (const TimeField& field : kTimes)
+        p.*field.edited = toTime(row.*field.row);
+    for (const ListField& field : kLists)
+        p.*field.edited = TextToList(row.*field.row);
     p.setShowMes(row.showMess);
     p.MesEdit = row.custMess;
     p.setOtherAct(row.otherActions);
     p.OtherActList = qBound(0, row.actions.toInt(), 4);
-    p.InAday = row.enableTotalTime;
-    p.InADayH = toTime(row.totalTime);
-    p.AtWeek = row.enableWeek;
-    p.UseSites = row.allowOnlySites;
     const WeeklyTotal week = weeklyTotalFromText(row.totalWeek);
     p.WeekH = week.hours;
     p.WeekMin = week.minutes;
-    p.EnableWeekend = row.enableBonus;
-    p.TimeBonus = toTime(row.timeForBonus);
-    p.EnableFolders = row.enableFolder;
-    p.FolderList = TextToList(row.disabledFolders);
-    p.EnableDenyAll = row.otherFileOper;
-    p.EnableProgs = row.enableProgs;
-    p.ProgsList = TextToList(row.enabledProgs);
-    p.ProgsDenyList = TextToList(row.disabledProgs);
-    p.EnableInet = row.enableInet;
-    p.UseContent = row.enableContentFilter;
     TextToContent(row.inetContent, p.Content);
-    p.ProgsInetList = TextToList(row.progsForInet);
-    p.InetWhiteList = TextToList(row.enabledSites);
-    p.EnableTraf = row.enableTrafLimits;
     p.trafVal = static_cast<int>(qBound(0.0, row.trafLimit, 2147483647.0));
-    p.EnableTimeInet = row.enableInetTime;
-    p.TimeInetB = toTime(row.inetTimeBegin);
-    p.TimeInetE = toTime(row.inetTimeEnd);
-    p.DisTaskman = row.disableTaskMan;
-    p.DisableMS = row.disableMsconfig;
-    p.DisCP = row.disableCp;
-    p.DisTime = row.disableTaskbar;
-    p.DisReg = row.disableRegedit;
-    p.DisRun = row.disableRun;
-    p.LockUSB = row.lockUsb;
-    p.LockCD = row.lockCd;
-    p.LockDesktop = row.lockDesktop;
-    p.LockScreen = row.lockScreen;
     p.TimeGrid = scheduleFromText(row.sheldueTime);
 }
 
@@ -138,52 +159,24 @@ UserPolicy toRow(const EditedPolicy& p, const QString& account)
 {
     UserPolicy row;
     row.names = account;
-    row.enableTime = p.EnableTime;
+    for (const SwitchField& field : kSwitches)
+        row.*field.row = p.*field.edited;
+    for (const TimeField& field : kTimes)
+        row.*field.row = toDateTime(p.*field.edited);
+    for (const ListField& field : kLists)
+        row.*field.row = ListToText(p.*field.edited);
     row.sheldueTime = scheduleToText(p.TimeGrid);
-    row.enableBreak = p.EnableBreak;
-    row.periodBreak = toDateTime(p.TimeBreak);
-    row.longBreak = toDateTime(p.LongBreak);
     row.showMess = p.ShowMes;
     row.custMess = p.MesEdit;
     row.picMess = QString();
     row.otherActions = p.OtherAct;
     row.actions = QString::number(p.OtherActList);
-    row.enableTotalTime = p.InAday;
-    row.totalTime = toDateTime(p.InADayH);
-    row.enableWeek = p.AtWeek;
     row.disabledFileTypes = ListToText(p.FileList);
     row.totalWeek = weeklyTotalToText({p.WeekH, p.WeekMin});
-    row.enableBonus = p.EnableWeekend;
-    row.timeForBonus = toDateTime(p.TimeBonus);
-    row.enableFolder = p.EnableFolders;
-    row.disabledFolders = ListToText(p.FolderList);
     row.disabledFiles = QString();
-    row.otherFileOper = p.EnableDenyAll;
-    row.enableProgs = p.EnableProgs;
-    row.enabledProgs = ListToText(p.ProgsList);
-    row.disabledProgs = ListToText(p.ProgsDenyList);
-    row.enableInet = p.EnableInet;
-    row.enableContentFilter = p.UseContent;
     row.inetContent = ContentToText(p.Content);
-    row.enabledSites = ListToText(p.InetWhiteList);
     row.disabledSites = ListToText(p.FileList);
-    row.allowOnlySites = p.UseSites;
-    row.progsForInet = ListToText(p.ProgsInetList);
-    row.enableTrafLimits = p.EnableTraf;
     row.trafLimit = p.trafVal;
-    row.enableInetTime = p.EnableTimeInet;
-    row.inetTimeBegin = toDateTime(p.TimeInetB);
-    row.inetTimeEnd = toDateTime(p.TimeInetE);
-    row.disableTaskMan = p.DisTaskman;
-    row.disableMsconfig = p.DisableMS;
-    row.disableCp = p.DisCP;
-    row.disableTaskbar = p.DisTime;
-    row.disableRegedit = p.DisReg;
-    row.disableRun = p.DisRun;
-    row.lockUsb = p.LockUSB;
-    row.lockDesktop = p.LockDesktop;
-    row.lockScreen = p.LockScreen;
-    row.lockCd = p.LockCD;
     return row;
 }
 
