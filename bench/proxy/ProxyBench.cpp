@@ -45,6 +45,7 @@
 #include "tests/support/FakeDesktopProxy.h"
 #include "tests/support/FakePeerSocketOwner.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/MovedPortListener.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <QApplication>
@@ -78,30 +79,11 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-// The filter's listener on another port than the one the filter sets.
-class MovedListener final : public ProxyListener {
-public:
-    MovedListener(ListeningPorts& ports, quint16 port) : listener_(ports), port_(port) {}
-    bool setKind(ProxyKind kind) override { return listener_.setKind(kind); }
-    bool setPort(quint16 /*port*/) override { return listener_.setPort(port_); }
-    void setNextHop(const NextHop& nextHop) override { listener_.setNextHop(nextHop); }
-    void setEvents(ProxyListenerEvents* events) override { listener_.setEvents(events); }
-    void setAdmission(ClientAdmission admission) override { listener_.setAdmission(std::move(admission)); }
-    QString open() override { return listener_.open(); }
-    void close() override { listener_.close(); }
-    bool isListening() const override { return listener_.isListening(); }
-    quint16 port() const override { return listener_.port(); }
-
-private:
-    HttpProxyListener listener_;
-    quint16 port_;
-};
-
 std::unique_ptr<ProxyListener> filterListener(ListeningPorts& ports, quint16 movedTo)
 {
     if (movedTo == 0)
         return std::make_unique<HttpProxyListener>(ports);
-    return std::make_unique<MovedListener>(ports, movedTo);
+    return std::make_unique<test::MovedPortListener>(ports, movedTo);
 }
 
 class CountingEvents final : public ProxyListenerEvents {

@@ -11,6 +11,7 @@
 #include "tests/enforcer/proxy/ProxyTestPeers.h"
 #include "tests/support/FakeDesktopProxy.h"
 #include "tests/support/FakePeerSocketOwner.h"
+#include "tests/support/MovedPortListener.h"
 
 #include <QFile>
 
@@ -40,25 +41,8 @@ using enforcer::test::TestOrigin;
 
 const QString kUserUpdate = QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'");
 
-// A real listener that listens on a port of the system's choice, whatever port
-// the filter asks for (8080 and 8082 may be taken on a test machine).
-class AnyPortListener final : public ProxyListener {
-public:
-    explicit AnyPortListener(ListeningPorts& ports) : listener_(ports) {}
-    bool setKind(ProxyKind kind) override { return listener_.setKind(kind); }
-    bool setPort(quint16 /*port*/) override { return listener_.setPort(0); }
-    void setNextHop(const NextHop& nextHop) override { listener_.setNextHop(nextHop); }
-    void setEvents(ProxyListenerEvents* events) override { listener_.setEvents(events); }
-    void setAdmission(ClientAdmission admission) override { listener_.setAdmission(std::move(admission)); }
-    QString open() override { return listener_.open(); }
-    void close() override { listener_.close(); }
-    bool isListening() const override { return listener_.isListening(); }
-    quint16 port() const override { return listener_.port(); }
-
-private:
-    HttpProxyListener listener_;
-};
-
+// Real listeners on ports of the system's choice, whatever ports the filter
+// asks for (8080 and 8082 may be taken on a test machine).
 class InternetFilterSocketTest : public EnforcerFixture {
 protected:
     InternetFilterSocketTest() : profile(createProfile()) {}
@@ -67,8 +51,8 @@ protected:
     {
         dir.runSql(profile, kUserUpdate.arg(QStringLiteral("EnableInet=-1, ") + assignments));
         serv = makeEnforcer();
-        auto httpListener = std::make_unique<AnyPortListener>(ports);
-        auto tunnelListener = std::make_unique<AnyPortListener>(ports);
+        auto httpListener = std::make_unique<MovedPortListener>(ports, 0);
+        auto tunnelListener = std::make_unique<MovedPortListener>(ports, 0);
         http = httpListener.get();
         tunnel = tunnelListener.get();
         auto subsystem = std::make_unique<InternetFilter>(enforcer::internetFilterContext(*serv, desktopProxy, owners),
@@ -92,8 +76,8 @@ protected:
     FakeDesktopProxy desktopProxy;
     FakePeerSocketOwner fakeOwners;
     std::unique_ptr<Enforcer> serv;
-    AnyPortListener* http = nullptr;
-    AnyPortListener* tunnel = nullptr;
+    MovedPortListener* http = nullptr;
+    MovedPortListener* tunnel = nullptr;
     InternetFilter* filter = nullptr;
 };
 
@@ -193,7 +177,7 @@ TEST_F(InternetFilterSocketTest, ConnectionsOfOtherAccountsAreRefusedWithOneLine
         SCOPED_TRACE(c.name);
         fakeOwners.otherConnections = c.owner;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            for (AnyPortListener* listener : {http, tunnel}) {
+            for (MovedPortListener* listener : {http, tunnel}) {
                 const bool plain = listener == http;
                 const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.port());
                 BrowserConnection browser(listener->port());
