@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kProxySchema = "org.gnome.system.proxy";
 constexpr const char* kHttpSchema = "org.gnome.system.proxy.http";
 constexpr const char* kHttpsSchema = "org.gnome.system.proxy.https";
+constexpr const char* kSocksSchema = "org.gnome.system.proxy.socks";
 
 const QString kKdeSettingsName = QStringLiteral("kioslaverc");
 const QString kEnvironmentName = QStringLiteral("environment.d/99-keldrin-proxy.conf");
@@ -68,7 +69,9 @@ struct KdeEntry {
     QByteArray value;
 };
 
-std::array<KdeEntry, 5> kdeEntries(const DesktopProxyTarget& target)
+constexpr std::size_t kKdeEntryCount = 6;
+
+std::array<KdeEntry, kKdeEntryCount> kdeEntries(const DesktopProxyTarget& target)
 {
     // KDE writes a proxy as "scheme://host port".
     const auto proxy = [&](int port) {
@@ -77,6 +80,7 @@ std::array<KdeEntry, 5> kdeEntries(const DesktopProxyTarget& target)
     return {{{"ProxyType", "1"},
              {"httpProxy", proxy(target.httpPort)},
              {"httpsProxy", proxy(target.httpsPort)},
+             {"socksProxy", ""},  // no SOCKS server to go around the filter
              {"NoProxyFor", target.noProxyFor.join(QLatin1Char(',')).toUtf8()},
              // true would send only the NoProxyFor hosts through the proxy
              {"ReversedException", "false"}}};
@@ -109,7 +113,7 @@ QByteArray entryKey(const QByteArray& trimmed)
 // group, it is appended. Everything else is kept as it stands.
 QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTarget& target)
 {
-    const std::array<KdeEntry, 5> entries = kdeEntries(target);
+    const auto entries = kdeEntries(target);
     QList<QByteArray> lines;
     if (!current.isEmpty())
         lines = current.split('\n');
@@ -129,7 +133,7 @@ QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTar
         groupOf[i] = group;
     }
 
-    std::array<bool, 5> placed{};
+    std::array<bool, kKdeEntryCount> placed{};
     std::vector<bool> dropped(lines.size(), false);
     qsizetype groupEnd = lastGroup;  // the last non-blank line of our last group
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -283,10 +287,11 @@ public:
         proxy_ = open(source, kProxySchema, {"mode", "ignore-hosts", "use-same-proxy"});
         http_ = open(source, kHttpSchema, {"host", "port"});
         https_ = open(source, kHttpsSchema, {"host", "port"});
+        socks_ = open(source, kSocksSchema, {"host", "port"});
     }
     ~GSettingsPlace()
     {
-        for (GSettings* settings : {proxy_, http_, https_})
+        for (GSettings* settings : {proxy_, http_, https_, socks_})
             if (settings)
                 g_object_unref(settings);
     }
@@ -306,6 +311,10 @@ public:
         changed |= keepInt(http_, "port", target.httpPort, errors);
         changed |= keepString(https_, "host", host, errors);
         changed |= keepInt(https_, "port", target.httpsPort, errors);
+        // A SOCKS server in manual mode takes what the other keys leave to it:
+        // none is kept, so nothing goes around the filter that way.
+        changed |= keepString(socks_, "host", QByteArray(), errors);
+        changed |= keepInt(socks_, "port", 0, errors);
         changed |= keepStrings(proxy_, "ignore-hosts", target.noProxyFor, errors);
         changed |= keepBool(proxy_, "use-same-proxy", false, errors);
         changed |= keepString(proxy_, "mode", QByteArrayLiteral("manual"), errors);
@@ -388,6 +397,7 @@ private:
     GSettings* proxy_ = nullptr;
     GSettings* http_ = nullptr;
     GSettings* https_ = nullptr;
+    GSettings* socks_ = nullptr;
     QString error_;
 };
 

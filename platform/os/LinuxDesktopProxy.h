@@ -11,7 +11,8 @@ namespace keldrin {
 // The account's proxy setting in the three places Linux desktops read it:
 // - GSettings (through GIO) `org.gnome.system.proxy`: mode 'manual', the http
 //   and https host and port, ignore-hosts, use-same-proxy false (true means "the
-//   HTTP proxy for all protocols": HTTPS would go to the HTTP port). GNOME, Cinnamon, MATE, Xfce, and Chromium and Firefox set to
+//   HTTP proxy for all protocols": HTTPS would go to the HTTP port), and no
+//   SOCKS host (a browser would send what has no proxy of its own there). GNOME, Cinnamon, MATE, Xfce, and Chromium and Firefox set to
 //   the system's proxy settings follow it. A missing schema or key is an error
 //   of this place, reported at every apply.
 // - KDE, only in a KDE session: the [Proxy Settings] group of

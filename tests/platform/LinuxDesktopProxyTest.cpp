@@ -25,8 +25,8 @@ public:
     ProxySettings()
     {
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        for (const char* id :
-             {"org.gnome.system.proxy", "org.gnome.system.proxy.http", "org.gnome.system.proxy.https"}) {
+        for (const char* id : {"org.gnome.system.proxy", "org.gnome.system.proxy.http", "org.gnome.system.proxy.https",
+                               "org.gnome.system.proxy.socks"}) {
             GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
             if (!schema)
                 return;
@@ -46,10 +46,11 @@ public:
     ProxySettings(const ProxySettings&) = delete;
     ProxySettings& operator=(const ProxySettings&) = delete;
 
-    bool available() const { return settings_.size() == 3; }
+    bool available() const { return settings_.size() == 4; }
     GSettings* proxy() const { return settings_[0]; }
     GSettings* http() const { return settings_[1]; }
     GSettings* https() const { return settings_[2]; }
+    GSettings* socks() const { return settings_[3]; }
 
     void reset()
     {
@@ -86,13 +87,15 @@ public:
         for (gchar** host = ignored; *host; ++host)
             hosts.append(QString::fromUtf8(*host));
         g_strfreev(ignored);
-        return QStringLiteral("mode=%1 http=%2:%3 https=%4:%5 ignore=%6 same=%7")
+        return QStringLiteral("mode=%1 http=%2:%3 https=%4:%5 ignore=%6 same=%7 socks=%8:%9")
             .arg(string(proxy(), "mode"), string(http(), "host"))
             .arg(g_settings_get_int(http(), "port"))
             .arg(string(https(), "host"))
             .arg(g_settings_get_int(https(), "port"))
             .arg(hosts.join(QLatin1Char(',')))
-            .arg(g_settings_get_boolean(proxy(), "use-same-proxy") ? "true" : "false");
+            .arg(g_settings_get_boolean(proxy(), "use-same-proxy") ? "true" : "false")
+            .arg(string(socks(), "host"))
+            .arg(g_settings_get_int(socks(), "port"));
     }
 
 private:
@@ -166,12 +169,14 @@ TEST_F(LinuxDesktopProxyTest, WritesEveryPlaceOnceAndLeavesThemAloneWhileEqual)
     EXPECT_EQ(first.changed, (QStringList{kGSettingsPlace, proxy_.kdeSettingsFile(), proxy_.environmentFile()}));
     EXPECT_EQ(settings_->text(),
               QStringLiteral(
-                  "mode=manual http=127.0.0.1:8080 https=127.0.0.1:8082 ignore=localhost,127.0.0.0/8,::1 same=false"));
+                  "mode=manual http=127.0.0.1:8080 https=127.0.0.1:8082 ignore=localhost,127.0.0.0/8,::1 same=false "
+                  "socks=:0"));
     EXPECT_EQ(readFile(proxy_.kdeSettingsFile()),
               "[Proxy Settings]\n"
               "ProxyType=1\n"
               "httpProxy=http://127.0.0.1 8080\n"
               "httpsProxy=http://127.0.0.1 8082\n"
+              "socksProxy=\n"
               "NoProxyFor=localhost,127.0.0.0/8,::1\n"
               "ReversedException=false\n");
     EXPECT_EQ(readFile(proxy_.environmentFile()),
@@ -219,10 +224,17 @@ TEST_F(LinuxDesktopProxyTest, AChangeByTheAccountIsWrittenBackInItsPlaceOnly)
          kGSettingsPlace},
         {"https through the http port", [&] { g_settings_set_boolean(settings_->proxy(), "use-same-proxy", TRUE); },
          kGSettingsPlace},
+        {"a SOCKS server of the account's choice",
+         [&] {
+             g_settings_set_string(settings_->socks(), "host", "10.0.0.1");
+             g_settings_set_int(settings_->socks(), "port", 1080);
+         },
+         kGSettingsPlace},
         {"KDE proxy off", [&] { replaceInFile(kde, "ProxyType=1", "ProxyType=0"); }, kde},
         {"KDE exceptions reversed", [&] { replaceInFile(kde, "ReversedException=false", "ReversedException=true"); },
          kde},
         {"KDE settings removed", [&] { QFile::remove(kde); }, kde},
+        {"KDE SOCKS server", [&] { replaceInFile(kde, "socksProxy=", "socksProxy=socks://10.0.0.1 1080"); }, kde},
         {"environment emptied", [&] { writeFile(environment, "http_proxy=\n"); }, environment},
         {"environment removed", [&] { QFile::remove(environment); }, environment},
         {"environment made a pipe, which would hold a reader",
@@ -280,6 +292,7 @@ TEST_F(LinuxDesktopProxyTest, KdeSettingsKeepEverythingThatIsNotOurs)
               "Proxy Config Script=\n"
               "httpProxy=http://127.0.0.1 8080\n"
               "httpsProxy=http://127.0.0.1 8082\n"
+              "socksProxy=\n"
               "ReversedException=false\n"
               "\n"
               "[Other]\n"
