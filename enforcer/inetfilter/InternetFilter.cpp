@@ -14,6 +14,8 @@
 
 #include <QTimer>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace keldrin::enforcer {
@@ -217,6 +219,17 @@ void InternetFilter::TunnelEvents::clientHeaderAvailable(ProxyClient& /*client*/
 void InternetFilter::TunnelEvents::remoteDataAvailable(ProxyClient& client, const QByteArray& data)
 {
     filter_.internetLog_.LogInternetRow(client.host(), TrafficFigure(data.size()), InternetLog::kAllowed);
+    // A tunnel carries many requests a browser keeps sending through it: it ends
+    // once the month's traffic reaches the limit, as a new request would be
+    // refused then (and when the sum cannot be read).
+    if (!filter_.config_.trafficLimitOn)
+        return;
+    std::optional<double> month;
+    filter_.context_.core.errors.run(kTrafficSource, [&] { month = filter_.traffic_.MonthlyTrafficMB(); });
+    if (!month || filter_.config_.trafficLimitMB <= *month) {
+        filter_.context_.core.diagnostics.add(QStringLiteral("blocked 1"));
+        client.drop();
+    }
 }
 
 void InternetFilter::filterRequest(ClientHeader& header, bool tunnel)

@@ -80,7 +80,9 @@ public:
     // The tunnel listener's CONNECT is judged the same way, with the host name
     // standing for the request line; a block answers BlockedTunnel(). Each chunk
     // its destination sends is one "ALLOWED" row with the chunk's figure (the
-    // bytes are encrypted: no rule search).
+    // bytes are encrypted: no rule search); a chunk that brings the month's
+    // traffic to the limit ends the tunnel ("blocked 1") instead of reaching
+    // the browser.
     void clientHeaderAvailable(ProxyClient& client, ClientHeader& header) override;
     // Data the browser sends after the header: passed on unchanged and not logged.
     void clientDataAvailable(ProxyClient& client, const QByteArray& data) override;

@@ -54,7 +54,7 @@ public:
     QString host() const override;
 
     // Drops both connections at once, without an answer; emits finished().
-    void drop();
+    void drop() override;
     // Advances the connection's idle time by elapsedMs and times it out when a
     // limit of the settings is reached.
     void tick(int elapsedMs);

@@ -28,6 +28,9 @@ public:
     // The host of the request the connection currently serves (as parsed from
     // the request line, without the port).
     virtual QString host() const = 0;
+    // Ends the connection at once, without an answer. Handlers may call it; the
+    // listener then forwards nothing more of the event's data.
+    virtual void drop() = 0;
 };
 
 // The parameters of the header event, raised once per request (every request of

@@ -18,7 +18,9 @@ class FakeProxyListener final : public ProxyListener {
 public:
     struct Client final : ProxyClient {
         QString requestHost;
+        bool dropped = false;
         QString host() const override { return requestHost; }
+        void drop() override { dropped = true; }
     };
 
     bool setKind(ProxyKind k) override

@@ -96,7 +96,8 @@ TEST_F(InternetFilterSocketTest, ConnectIsJudgedByItsHostAndLoggedWithItsTraffic
         {"outsideAllowedSites", sites + "EnableTrafLimits=0", "other.test", 0, "blocked 2"},
         {"ruleWordInHost", sites + "EnableTrafLimits=0", "www.casino-royal.test", 0, "blocked 3"},
         {"overTrafficLimit", sites + "EnableTrafLimits=-1, TrafLimit=1", {}, 1024 * 1024, "blocked 1"},
-        {"belowTrafficLimit", sites + "EnableTrafLimits=-1, TrafLimit=1", {}, 1024 * 1024 - 100, nullptr},
+        // Below the limit by more than the tunnel's own rows bring (the request and its echo).
+        {"belowTrafficLimit", sites + "EnableTrafLimits=-1, TrafLimit=1", {}, 1024 * 1024 - 1000, nullptr},
     };
     {
         QFile rules(dir.file(QStringLiteral("Profile/OwnContent.rules")));
@@ -155,6 +156,30 @@ TEST_F(InternetFilterSocketTest, ConnectIsJudgedByItsHostAndLoggedWithItsTraffic
     plain.send("CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(plain.waitClosed());
     EXPECT_EQ(plain.received(), enforcer::ProxyAnswers::tunnelClosed());
+}
+
+TEST_F(InternetFilterSocketTest, AnOpenTunnelEndsWhenTheMonthsTrafficReachesTheLimit)
+{
+    origin.mode = TestOrigin::Mode::Echo;
+    start(QStringLiteral("EnableTrafLimits=-1, TrafLimit=1"), fakeOwners);
+    // 100 below one MB: the tunnel opens; an echo of 40 bytes counts 160.
+    dir.runSql(logdb::userLogPath(dir.path(), QStringLiteral("kid")),
+               QStringLiteral("INSERT INTO INETLOG (USERNAME, [DATETIME], EXE, SITE, ACCESS, TRAFFIC, TOTALTIME) "
+                              "VALUES ('kid', %1, '', 'old.test', 'ALLOWED', %2, '')")
+                   .arg(clock.now().days(), 0, 'g', 17)
+                   .arg(1024 * 1024 - 100 - 4 * 64));
+    serv->Reload();
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.port());
+    BrowserConnection browser(tunnel->port());
+    browser.send("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    const QByteArray established = enforcer::ProxyAnswers::tunnelEstablished();
+    ASSERT_TRUE(browser.waitBytes(established.size()));
+    const int linesBefore = diagnosticLines(QStringLiteral("blocked 1"));
+
+    browser.send(QByteArray(40, 'x'));
+    ASSERT_TRUE(browser.waitClosed());
+    EXPECT_EQ(browser.received(), established) << "the chunk that reached the limit is not passed on";
+    EXPECT_EQ(diagnosticLines(QStringLiteral("blocked 1")), linesBefore + 1);
 }
 
 TEST_F(InternetFilterSocketTest, ConnectionsOfOtherAccountsAreRefusedWithOneLineEach)
