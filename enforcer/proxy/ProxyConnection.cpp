@@ -279,15 +279,8 @@ bool ProxyConnection::startPlainRequest()
     }
 
     ClientHeader header = clientHeaderOf(request_, *target, host_);
-    if (settings_.events) {
-        settings_.events->clientHeaderAvailable(*this, header);
-        if (state_ == State::Dead)
-            return false;
-    }
-    if (!header.returnContent.isEmpty()) {
-        answerAndClose(header.returnContent);
+    if (!passesHeaderEvent(header))
         return false;
-    }
 
     const bool viaNextHop = !settings_.nextHop.address.isEmpty() && !header.ignoreNextHopProxy;
     out_ = rewriteRequestHeader(request_, *target, viaNextHop, settings_.nextHopAuthorization);
@@ -336,17 +329,10 @@ bool ProxyConnection::startTunnel()
         answerAndClose(ProxyAnswers::tunnelClosed());
         return false;
     }
-    if (settings_.events) {
-        // The tunnel is judged by its host before any server is contacted.
-        ClientHeader header = tunnelHeaderOf(request_, *target, host_);
-        settings_.events->clientHeaderAvailable(*this, header);
-        if (state_ == State::Dead)
-            return false;
-        if (!header.returnContent.isEmpty()) {
-            answerAndClose(header.returnContent);
-            return false;
-        }
-    }
+    // The tunnel is judged by its host before any server is contacted.
+    ClientHeader header = tunnelHeaderOf(request_, *target, host_);
+    if (!passesHeaderEvent(header))
+        return false;
     state_ = State::Connecting;
     idleMs_ = 0;
     inPos_ = fwdPos_ = request_.headerEnd();
@@ -602,6 +588,20 @@ void ProxyConnection::dropUpstream()
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();
+}
+
+bool ProxyConnection::passesHeaderEvent(ClientHeader& header)
+{
+    if (settings_.events) {
+        settings_.events->clientHeaderAvailable(*this, header);
+        if (state_ == State::Dead)
+            return false;
+    }
+    if (!header.returnContent.isEmpty()) {
+        answerAndClose(header.returnContent);
+        return false;
+    }
+    return true;
 }
 
 void ProxyConnection::answerAndClose(const QByteArray& answer)

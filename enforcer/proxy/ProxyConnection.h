@@ -100,6 +100,10 @@ private:
     qint64 upstreamQueued() const;
     void dropUpstream();
     void answerAndClose(const QByteArray& answer);
+    // Runs the header event; false when the connection is over (the handler
+    // dropped it, or it answered the request itself: then that answer is sent
+    // and the connection closes).
+    bool passesHeaderEvent(ClientHeader& header);
     void closeAfterFlush();
     void finish();
     void timeOut();
