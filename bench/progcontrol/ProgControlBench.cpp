@@ -13,12 +13,8 @@
 #include "enforcer/progcontrol/ProgramControl.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakeDriveLocks.h"
 #include "tests/support/FakePlatform.h"
-#include "tests/support/FakeProgramStarter.h"
-#include "tests/support/FakeScreenCapture.h"
-#include "tests/support/FakeWindowNotifications.h"
-#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/FakeProgramControlServices.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <QCoreApplication>
@@ -37,7 +33,7 @@ using namespace keldrin::test;
 
 // The enforcer core with the program control on fakes, its policy loaded from
 // a profile with `assignments` in the kid's Users row.
-class Bench {
+class Bench : public FakeProgramControlServices {
 public:
     explicit Bench(const QString& assignments) : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"))
     {
@@ -65,12 +61,6 @@ public:
     FakeAccounts accounts;
     FakeShell shell;
     Registry registry;
-    FakeWindowNotifications notifications;
-    FakeWindowSystem windows;
-    FakeDriveLocks drives;
-    FakeScreenCapture screen;
-    FakeProgramStarter starter;
-    enforcer::ProgramControlPlatform platform{notifications, windows, drives, screen, starter};
     std::unique_ptr<enforcer::Enforcer> enforcer;
     enforcer::ProgramControl* control = nullptr;
 };

@@ -3,17 +3,13 @@
 #include "enforcer/SubsystemContexts.h"
 #include "enforcer/progcontrol/ProgramControl.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
-#include "tests/support/FakeDriveLocks.h"
-#include "tests/support/FakeProgramStarter.h"
-#include "tests/support/FakeScreenCapture.h"
-#include "tests/support/FakeWindowNotifications.h"
-#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/FakeProgramControlServices.h"
 
 namespace keldrin::test {
 
 // The enforcer core with the program control on fake window, drive, screen and
 // program-start services, on a profile whose Users row for "kid" the test sets.
-class ProgramControlFixture : public EnforcerFixture {
+class ProgramControlFixture : public EnforcerFixture, protected FakeProgramControlServices {
 protected:
     ProgramControlFixture() : profile(createProfile()) {}
 
@@ -48,12 +44,6 @@ protected:
     }
 
     QString profile;
-    FakeWindowNotifications notifications;
-    FakeWindowSystem windows;
-    FakeDriveLocks drives;
-    FakeScreenCapture screen;
-    FakeProgramStarter starter;
-    enforcer::ProgramControlPlatform platform{notifications, windows, drives, screen, starter};
     int stopListenersCalls = 0;
     std::unique_ptr<Enforcer> serv;
     enforcer::ProgramControl* control = nullptr;
