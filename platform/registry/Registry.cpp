@@ -161,13 +161,14 @@ timespec oneNanosecondAfter(timespec time)
 
 // Replaces the hive at `path` with `text` through a temporary file in the same
 // folder, synced before the rename. The new file keeps the permissions (and,
-// where allowed, the owner) of `previous`, and its modification time is made
+// where allowed, the owner) of `previous` (a new file gets `newFileMode`), and
+// its modification time is made
 // later than that of `previous`: timestamps are coarse, inode numbers are reused,
 // so without this two quick writes of the same size could look like one file to
 // a reader's cache. The folder is not synced: after a crash the hive is the old
 // or the new file, each whole. Returns the status of the new file; throws
 // RegistryError, leaving the hive as it was.
-struct stat replaceFile(const QString& path, const QByteArray& text, const struct stat* previous)
+struct stat replaceFile(const QString& path, const QByteArray& text, const struct stat* previous, mode_t newFileMode)
 {
     static std::atomic<unsigned> counter{0};
     QString temporary;
@@ -184,9 +185,9 @@ struct stat replaceFile(const QString& path, const QByteArray& text, const struc
     FileHandle handle(fd);
     struct stat written {};
     const int error = [&] {
+        if (::fchmod(fd, previous ? previous->st_mode & 07777 : newFileMode) != 0)
+            return errno;
         if (previous) {
-            if (::fchmod(fd, previous->st_mode & 07777) != 0)
-                return errno;
             if (::fchown(fd, previous->st_uid, previous->st_gid) != 0) {
                 // Only a privileged writer may give the file away; it then stays the writer's.
             }
@@ -320,7 +321,11 @@ void Registry::modify(RegistryRoot root, const std::function<bool(Hive&)>& chang
     Hive hive = exists ? Hive::parse(rootName(root), current.text) : Hive(rootName(root));
     CachedHive& cached = cache_[slot(root)];
     if (change(hive)) {
-        cached.identity = FileIdentity::of(replaceFile(path, hive.text(), exists ? &current.status : nullptr));
+        // A user's hive is the account's own; the machine hive is read by every
+        // account's enforcer.
+        const mode_t newFileMode = root == RegistryRoot::CurrentUser ? 0600 : 0644;
+        cached.identity =
+            FileIdentity::of(replaceFile(path, hive.text(), exists ? &current.status : nullptr, newFileMode));
     } else {
         cached.identity = exists ? FileIdentity::of(current.status) : FileIdentity{};
     }

@@ -357,6 +357,20 @@ TEST_F(RegistryTest, EveryRewriteMovesTheModificationTimeForward)
     EXPECT_EQ(reader.readString(kMachine, kKey, QStringLiteral("V")), QStringLiteral("2"));
 }
 
+TEST_F(RegistryTest, ANewUserHiveIsTheAccountsOwnAndANewMachineHiveIsReadableByAll)
+{
+    const ::mode_t previousMask = ::umask(0);  // the process's mask must not decide
+    registry.writeString(kMachine, kKey, QStringLiteral("A"), QStringLiteral("1"));
+    registry.writeString(kUser, kKey, QStringLiteral("A"), QStringLiteral("1"));
+    ::umask(previousMask);
+    const std::pair<RegistryRoot, ::mode_t> cases[] = {{kMachine, 0644}, {kUser, 0600}};
+    for (const auto& [root, mode] : cases) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(registry.hivePath(root)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+    }
+}
+
 TEST_F(RegistryTest, ReplacedHiveKeepsItsPermissions)
 {
     registry.writeString(kMachine, kKey, QStringLiteral("A"), QStringLiteral("1"));
