@@ -172,7 +172,7 @@ void Enforcer::repairLogDatabase()
 
 void Enforcer::watchProfile()
 {
-    if (policy_.loaded() && !log_.isConnected())
+    if (policy_.loaded() && !log_.checkFile())
         repairLogDatabase();
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();

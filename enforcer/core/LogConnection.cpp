@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace keldrin::enforcer {
 
 namespace {
@@ -42,6 +44,35 @@ void LogConnection::openLog(const QString& path)
     // The enforcer appends rows and reads a few back: 256 KiB of page cache is
     // plenty, where SQLite's default of 2 MiB would be most of its heap.
     connection_.executeScript(QStringLiteral("PRAGMA cache_size = -256"));
+    path_ = path;
+    logNode_ = nodeOf(path);
+    walNode_ = nodeOf(path + QLatin1String(kCompanionSuffixes[0]));
+    replaced_ = false;
+}
+
+std::optional<LogConnection::FileNode> LogConnection::nodeOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileNode{status.st_dev, status.st_ino};
+}
+
+bool LogConnection::checkFile()
+{
+    if (!isConnected())
+        return false;
+    const auto isDatabase = [this] {
+        QFile file(path_);
+        static const QByteArray kHeader("SQLite format 3\0", 16);
+        return file.open(QIODevice::ReadOnly) && file.read(kHeader.size()) == kHeader;
+    };
+    const std::optional<FileNode> wal = nodeOf(path_ + QLatin1String(kCompanionSuffixes[0]));
+    if (!walNode_)
+        walNode_ = wal;  // SQLite made it after the connection was opened
+    if (!logNode_ || nodeOf(path_) != logNode_ || wal != walNode_ || !isDatabase())
+        replaced_ = true;
+    return isConnected();
 }
 
 bool LogConnection::moveAside(const QString& path)
@@ -80,7 +111,7 @@ bool LogConnection::copyTemplate(const QString& templatePath, const QString& pat
 
 LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const QString& templatePath)
 {
-    const bool foundDamaged = connection_.isOpen() && connection_.damaged();
+    const bool foundDamaged = connection_.isOpen() && (connection_.damaged() || replaced_);
     connection_.close();
     errorText_.clear();
     movedAside_.clear();
@@ -88,7 +119,8 @@ LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const 
     const bool existed = QFileInfo::exists(userLogPath) || QFileInfo(userLogPath).isSymLink();
     if (!existed && !copyTemplate(templatePath, userLogPath))
         return Outcome::Unavailable;
-    if (!foundDamaged) {
+    // A damage found in a file that is gone now leaves nothing to keep.
+    if (!foundDamaged || !existed) {
         try {
             openLog(userLogPath);
             return Outcome::Connected;

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include <sys/types.h>
+
 namespace keldrin::enforcer {
 
 // The connection to the log database of the account the enforcer runs for.
@@ -31,8 +35,15 @@ public:
     // damaged is renamed to "<path>.damaged-<yyyymmdd-hhmmss>" (with its -wal and
     // -shm files) and replaced by a copy of the template. Never throws.
     Outcome connect(const QString& userLogPath, const QString& templatePath);
-    // Connected, and no statement has found the file damaged since.
-    bool isConnected() const { return connection_.isOpen() && !connection_.damaged(); }
+    // Connected, and no statement (or checkFile) has found the file damaged since.
+    bool isConnected() const { return connection_.isOpen() && !connection_.damaged() && !replaced_; }
+    // Whether the files at the log's path are still the ones connected to, the
+    // log a database file: the account can overwrite or remove them under the
+    // open connection, which SQLite does not notice while it writes into a WAL
+    // nobody will read. When not, the connection counts as damaged (the next
+    // connect() moves the files aside). Returns isConnected(). A few system
+    // calls: the profile watch calls it.
+    bool checkFile();
     // Why the last connect() gave Unavailable; where it moved a damaged log.
     const QString& errorText() const { return errorText_; }
     const QString& movedAsidePath() const { return movedAside_; }
@@ -48,9 +59,21 @@ private:
     bool moveAside(const QString& path);
     bool copyTemplate(const QString& templatePath, const QString& path);
 
+    // Device and inode of a file, or nothing when it cannot be read.
+    struct FileNode {
+        dev_t device = 0;
+        ino_t inode = 0;
+        friend bool operator==(const FileNode&, const FileNode&) = default;
+    };
+    static std::optional<FileNode> nodeOf(const QString& path);
+
     const Clock& clock_;
     QString account_;
     Connection connection_;
+    QString path_;  // of the connected log
+    std::optional<FileNode> logNode_;  // the log and its WAL as connected
+    std::optional<FileNode> walNode_;
+    bool replaced_ = false;  // checkFile found other files at the path
     QString errorText_;
     QString movedAside_;
 };

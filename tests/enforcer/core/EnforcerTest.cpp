@@ -232,6 +232,47 @@ TEST_F(LogDatabaseTest, LogFoundDamagedLaterIsReplacedAtTheNextWatch)
     EXPECT_EQ(movedAside().size(), 1);
 }
 
+TEST_F(LogDatabaseTest, LogOverwrittenOrRemovedUnderTheConnectionIsReplacedAtTheNextWatch)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> damage;
+        int keptForTheParent;  // files moved aside
+    } damages[] = {
+        {"overwritten in place, WAL removed",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write(QByteArray(4096, 'x'));
+             file.close();
+             QFile::remove(path + QStringLiteral("-wal"));
+         },
+         1},
+        {"removed", [](const QString& path) { QFile::remove(path); }, 0},
+        {"replaced by a copy",
+         [](const QString& path) {
+             const QString copy = path + QStringLiteral(".copy");
+             ASSERT_TRUE(QFile::copy(path, copy));
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::rename(copy, path));
+         },
+         1},
+    };
+    createProfile();
+    auto serv = startEnforcer();
+    for (const auto& row : damages) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(serv->logConnection().checkFile()) << "the files as connected are intact";
+        const int asideBefore = static_cast<int>(movedAside().size());
+        row.damage(logPath());
+        clock.advanceSeconds(1);  // a new time stamp for the file moved aside
+        serv->watchProfile();
+        EXPECT_TRUE(serv->logConnection().isConnected());
+        EXPECT_EQ(countRows(QStringLiteral("select count(*) from TIMELOGING")), 1) << "the counters were written again";
+        EXPECT_EQ(static_cast<int>(movedAside().size()), asideBefore + row.keptForTheParent);
+    }
+}
+
 class ProfileWatchTest : public EnforcerFixture {};
 
 TEST_F(ProfileWatchTest, UnchangedProfileIsNotReloaded)
