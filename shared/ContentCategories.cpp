@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
 
 namespace keldrin {
 
@@ -54,13 +53,6 @@ void TextToContent(const QString& text, ContentState& state)
                 state[i] = flag == kOn;
         }
     }
-}
-
-bool anyContentEntryOn(const QString& text)
-{
-    const QStringList entries = text.split(QLatin1Char(';'));
-    return std::any_of(entries.cbegin(), entries.cend(),
-                       [](const QString& entry) { return TextAfter(kFlagSeparator, entry) == kOn; });
 }
 
 }  // namespace keldrin

@@ -34,8 +34,4 @@ QString ContentToText(const ContentState& state);
 // the Add entry leave `state` as it was; so do buttons the text does not name.
 void TextToContent(const QString& text, ContentState& state);
 
-// Whether any entry of a content text is switched on (the text after its first
-// "$" is exactly "1"), whatever its name. This is all the enforcer asks of it.
-bool anyContentEntryOn(const QString& text);
-
 }  // namespace keldrin

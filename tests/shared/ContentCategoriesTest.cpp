@@ -59,26 +59,5 @@ TEST(ContentCategories, ReaderSetsNamedButtonsAndLeavesTheRest)
     }
 }
 
-TEST(ContentCategories, AnyEntryOnLooksOnlyAtTheFlagAfterTheFirstDollar)
-{
-    const struct {
-        QString text;
-        bool on;
-    } cases[] = {
-        {kPoliticsAndGamesOff, true},
-        {"B1$0;B2$0;Add$0;", false},
-        {"", false},
-        {"Anything$1;", true},
-        {"B1$1", true},
-        {"B1;", false},
-        {"B1$ 1;", false},
-        {"B1$11;", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(anyContentEntryOn(c.text), c.on);
-    }
-}
-
 }  // namespace
 }  // namespace keldrin
