@@ -118,7 +118,7 @@ void TimeLog::ensureRow()
         }
     });
     if (!onFile && !row_.exists)
-        row_ = Row{true};
+        row_ = Row{};
     row_.exists = true;
 }
 
