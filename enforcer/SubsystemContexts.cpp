@@ -4,7 +4,7 @@
 
 namespace keldrin::enforcer {
 
-TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop)
+TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop)
 {
     EnforcementTimers& timers = enforcer.timers();
     return TimeControlContext{enforcer.services(),
@@ -15,7 +15,7 @@ TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desk
                               timers.limitTimer,
                               timers.accountingTimer,
                               enforcer.startupSettings(),
-                              session,
+                              enforcer.environment().session,
                               desktop};
 }
 

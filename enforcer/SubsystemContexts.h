@@ -7,7 +7,6 @@
 namespace keldrin {
 class DesktopProxy;
 class PeerSocketOwner;
-class Session;
 }  // namespace keldrin
 
 namespace keldrin::enforcer {
@@ -16,9 +15,9 @@ class Desktop;
 class Enforcer;
 
 // The one place where the subsystems' contexts are cut from the enforcer core:
-// each gets what it uses and nothing more. `enforcer`, `session` and `desktop`
-// outlive what is made with the contexts; so do `desktopProxy` and `peerSockets`.
-TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop);
+// each gets what it uses and nothing more. `enforcer` and `desktop` outlive
+// what is made with the contexts; so do `desktopProxy` and `peerSockets`.
+TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop);
 InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& desktopProxy,
                                             PeerSocketOwner& peerSockets);
 // `stopListeners`: the internet filter's StopListeners (may be empty).

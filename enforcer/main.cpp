@@ -150,7 +150,7 @@ int main(int argc, char* argv[])
     LinuxPeerSocketOwner peerSockets;
     const bool screen = hasWindowingPlatform();
     Enforcer enforcer(EnforcerEnvironment{
-        folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
+        folder, clock, accounts, registry, shell, session, writeToStandardError, [screen](const QString& text) {
             if (!screen)
                 return;
             auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
@@ -169,7 +169,7 @@ int main(int argc, char* argv[])
                                                            std::make_unique<HttpProxyListener>(proxyPorts));
     InternetFilter* filter = internetFilter.get();
     enforcer.addSubsystem(std::move(internetFilter));
-    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
+    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, window));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,
                      [&endActions](int code) { endActions.PerformEndAction(code); });

@@ -46,7 +46,7 @@ public:
                                   "UPDATE Users SET %1 WHERE Names='kid'")
                        .arg(assignments));
         enforcer = std::make_unique<enforcer::Enforcer>(enforcer::EnforcerEnvironment{
-            dir.folder(), clock, accounts, registry, shell, [](const QString&) {}, [](const QString&) {}});
+            dir.folder(), clock, accounts, registry, shell, session, [](const QString&) {}, [](const QString&) {}});
         auto subsystem =
             std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(*enforcer, platform, [] {}));
         control = subsystem.get();
@@ -60,6 +60,7 @@ public:
     FakeClock clock;
     FakeAccounts accounts;
     FakeShell shell;
+    FakeSession session;
     Registry registry;
     std::unique_ptr<enforcer::Enforcer> enforcer;
     enforcer::ProgramControl* control = nullptr;

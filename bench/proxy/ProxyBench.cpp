@@ -166,6 +166,7 @@ int runFilter(QApplication& app, quint16 port, bool ownerCheck)
                                     accounts,
                                     registry,
                                     shell,
+                                    session,
                                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
                                     [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }};
     {
@@ -183,7 +184,7 @@ int runFilter(QApplication& app, quint16 port, bool ownerCheck)
         InternetFilter& internetFilter = *filter;
         enforcer.addSubsystem(std::move(filter));
         // Hook objects of its own, so a running enforcer's are left alone.
-        enforcer.addSubsystem(std::make_unique<TimeControl>(timeControlContext(enforcer, session, window),
+        enforcer.addSubsystem(std::make_unique<TimeControl>(timeControlContext(enforcer, window),
                                                             QStringLiteral("-bench-%1").arg(getpid())));
         window.startUp();
         if (!internetFilter.httpListener().isListening()) {

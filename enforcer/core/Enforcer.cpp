@@ -24,13 +24,13 @@ const QString kExitSource = QStringLiteral("exit");
 Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
-      user_(env_.accounts),
+      user_(env_.accounts, env_.session),
       diagnostics_(env_.clock, env_.echo),
       errors_(diagnostics_, env_.showError),
       policy_(env_.clock),
       log_(env_.clock, user_.name()),
       eventLog_(log_),
-      timeLog_(log_, errors_),
+      timeLog_(log_, errors_, eventLog_),
       applicationLog_(log_)
 {
     pauseTimer_.setSingleShot(true);
@@ -172,7 +172,7 @@ void Enforcer::repairLogDatabase()
 
 void Enforcer::watchProfile()
 {
-    if (policy_.loaded() && !log_.checkFile())
+    if (policy_.loaded() && (!log_.checkFile() || log_.needsReopen()))
         repairLogDatabase();
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();

@@ -141,6 +141,7 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
     path_ = path;
     ++generation_;
     damaged_ = false;
+    stale_ = false;
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         for (const auto& [name, arity, function] :

@@ -74,7 +74,14 @@ public:
     // Whether a statement on this connection found the file damaged since it was
     // opened (see DatabaseError::fileDamaged). Queries set it.
     bool damaged() const { return damaged_; }
-    void noteFailure(const DatabaseError& error) { damaged_ = damaged_ || error.fileDamaged(); }
+    // Whether a statement failed in a way a new open may cure since it was
+    // opened (see DatabaseError::connectionStale).
+    bool stale() const { return stale_; }
+    void noteFailure(const DatabaseError& error)
+    {
+        damaged_ = damaged_ || error.fileDamaged();
+        stale_ = stale_ || error.connectionStale();
+    }
 
 private:
     const Clock& clock_;
@@ -83,6 +90,7 @@ private:
     QString path_;
     quint64 generation_ = 0;
     bool damaged_ = false;
+    bool stale_ = false;
 };
 
 }  // namespace keldrin

@@ -195,6 +195,12 @@ void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
          {kManagerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
 }
 
+void MockLogind::replaceManagerMethod(const QString& method, const QString& signature, const QString& code)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(), code});
+}
+
 void MockLogind::setDisplaySession(quint32 uid, const QString& id, const QString& path)
 {
     QDBusArgument display;

@@ -50,6 +50,9 @@ public:
     // (and NoSessionForPID for any other); an empty path answers
     // NoSessionForPID for every process.
     void answerSessionOfThisProcess(const QString& sessionPath);
+    // Gives the manager's `method` (arguments `signature`, no result) the Python
+    // `code` (raise an error, sleep, ...).
+    void replaceManagerMethod(const QString& method, const QString& signature, const QString& code);
     // Sets the Display property of user `uid` to the session (id, path).
     void setDisplaySession(quint32 uid, const QString& id, const QString& path);
     // Changes a property of an object of the mock and emits PropertiesChanged.

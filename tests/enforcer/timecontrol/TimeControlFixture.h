@@ -30,7 +30,7 @@ protected:
     {
         serv = makeEnforcer();
         auto subsystem =
-            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, session, desktop),
+            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, desktop),
                                                     QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));

@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(other) << error;
         registry = std::make_unique<Registry>(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"));
         lock = std::make_unique<enforcer::LockWindow>(*registry, dir.folder());
-        lock->showLock(QStringLiteral("Time for a break"), 900);
+        lock->showLock({QStringLiteral("Time for a break"), QString(), 900});
         ASSERT_TRUE(waitUntil([this] { return mapState() == XCB_MAP_STATE_VIEWABLE; }, 5000));
     }
 

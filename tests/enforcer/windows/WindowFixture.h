@@ -26,7 +26,7 @@ protected:
         serv = makeEnforcer();
         window = std::make_unique<enforcer::EnforcerWindow>(*serv, registry, dir.folder());
         auto subsystem =
-            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, session, *window),
+            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, *window),
                                                     QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         QObject::connect(window.get(), &enforcer::EnforcerWindow::endActionRequested, window.get(),
