@@ -58,13 +58,8 @@ enum class Header {
 Header readHeader(const QString& path)
 {
     static const QByteArray kHeader("SQLite format 3\0", 16);
-    const QByteArray name = QFile::encodeName(path);
-    const auto openFile = [&] { return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); };
-    int descriptor = openFile();
-    if (descriptor < 0 && errno == EACCES) {
-        restoreOwnerAccess(path);
-        descriptor = openFile();
-    }
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return Header::Unreadable;
     char bytes[16] = {};
@@ -120,6 +115,9 @@ bool LogConnection::checkFile()
     const bool changed =
         node->changed.tv_sec != logNode_->changed.tv_sec || node->changed.tv_nsec != logNode_->changed.tv_nsec;
     if (changed) {
+        // The account may have taken its own rights away (a write through the
+        // open connection still works; the next start's open would not).
+        restoreOwnerAccess(path_);
         // Checkpoints change the file too; only a header that is no database's
         // says it was overwritten. An unreadable one is looked at again next time.
         switch (readHeader(path_)) {

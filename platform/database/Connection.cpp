@@ -1,9 +1,12 @@
 #include "platform/database/Connection.h"
 
 #include "platform/database/DatabaseError.h"
+#include "platform/database/Query.h"
 #include "platform/database/WalCheckpointer.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -116,6 +119,13 @@ Connection::Connection(const Clock& clock) : clock_(clock) {}
 Connection::~Connection()
 {
     close();
+    for (Query* query : queries_)
+        query->releaseStatement(true);
+}
+
+void Connection::detach(Query* query)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
 }
 
 QString Connection::dataSourceOf(const QString& connectionText)
@@ -167,6 +177,8 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
 void Connection::close()
 {
     checkpointer_.reset();  // before the close, which then runs the last checkpoint
+    for (Query* query : queries_)
+        query->releaseStatement(false);
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;

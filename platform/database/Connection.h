@@ -6,11 +6,13 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
 namespace keldrin {
 
+class Query;
 class WalCheckpointer;
 
 enum class OpenMode {
@@ -33,6 +35,11 @@ enum class JournalMode {
 //   Format(value, pattern)  a day number, or a text DateTime::parse reads,
 //                           formatted by DateTime::format; NULL stays NULL and
 //                           any other value comes back unchanged.
+//
+// Closing (or destroying) the connection finalizes the compiled statements of
+// its queries, so the file is really closed: a statement left open would keep
+// SQLite's hold on the file and its companions, which a new connection to the
+// same file in this process would share.
 //
 // Not thread-safe; one connection belongs to one thread.
 class Connection {
@@ -84,7 +91,12 @@ public:
     }
 
 private:
+    friend class Query;
+    void attach(Query* query) { queries_.push_back(query); }
+    void detach(Query* query);
+
     const Clock& clock_;
+    std::vector<Query*> queries_;  // made on this connection, alive
     sqlite3* db_ = nullptr;
     std::unique_ptr<WalCheckpointer> checkpointer_;
     QString path_;

@@ -5,17 +5,7 @@
 namespace keldrin::test {
 namespace {
 
-class TimeAccountingTest : public TimeControlFixture {
-protected:
-    // One accounting tick `seconds` after the previous one (wall and monotonic).
-    void tickAfter(int seconds)
-    {
-        clock.advanceSeconds(seconds);
-        control->accountingTick();
-    }
-    QString workInDay() { return timeRow(QStringLiteral("WORKINDAY")).asDateTime().format(QStringLiteral("hh:nn:ss")); }
-    qint64 workInWeek() { return timeRow(QStringLiteral("WORKINWEEK")).asInt(); }
-};
+class TimeAccountingTest : public TimeControlFixture {};
 
 TEST_F(TimeAccountingTest, FirstTicksOfTheDayCountMinutesAndSeconds)
 {

@@ -69,6 +69,15 @@ protected:
 
     bool counting() { return serv->timers().accountingTimer.isActive(); }
 
+    // One accounting tick `seconds` after the previous one (wall and monotonic).
+    void tickAfter(int seconds)
+    {
+        clock.advanceSeconds(seconds);
+        control->accountingTick();
+    }
+    QString workInDay() { return timeRow(QStringLiteral("WORKINDAY")).asDateTime().format(QStringLiteral("hh:nn:ss")); }
+    qint64 workInWeek() { return timeRow(QStringLiteral("WORKINWEEK")).asInt(); }
+
     QString profile;
     std::unique_ptr<Enforcer> serv;
     enforcer::TimeControl* control = nullptr;
