@@ -14,6 +14,7 @@
 #include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
 #include "platform/os/LinuxDesktopProxy.h"
+#include "platform/os/LinuxDiskSpace.h"
 #include "platform/os/LinuxDriveLocks.h"
 #include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/LinuxProcesses.h"
@@ -140,6 +141,7 @@ int main(int argc, char* argv[])
     LinuxWindowSystem windowSystem(display, processes);
     LinuxDriveLocks driveLocks;
     LinuxScreenCapture screenCapture(display);
+    const LinuxDiskSpace diskSpace;
     LinuxProgramStarter programStarter;
 
     // Declared before the enforcer, so they outlive the internet filter: both
@@ -176,7 +178,7 @@ int main(int argc, char* argv[])
     enforcer.addSubsystem(std::move(timeControl));
     // After the time control, whose load installs the hook library.
     enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
-        enforcer, ProgramControlPlatform{windowNotifications, windowSystem, driveLocks, screenCapture, programStarter},
+        enforcer, ProgramControlPlatform{windowNotifications, windowSystem, driveLocks, screenCapture, diskSpace, programStarter},
         [filter] { filter->StopListeners(); })));
 
     window.startUp();

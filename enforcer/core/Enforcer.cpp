@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace keldrin::enforcer {
 
 namespace {
@@ -141,11 +143,9 @@ void Enforcer::applyScreenshotPeriod()
     const ProfileSettings& settings = policy_.current().settings;
     if (!settings.makescreen)
         return;
-    // A period that does not parse (0 s) would make the timer spin; keep the
-    // previous period then.
-    const int seconds = TimeTextToSeconds(settings.screentime);
-    if (seconds <= 0)
-        return;
+    // A short period (or one that does not parse: 0 s) would write a picture
+    // every second until the disk is full.
+    const int seconds = std::max(TimeTextToSeconds(settings.screentime), kShortestScreenshotSeconds);
     timers_.screenshotTimer.stop();
     timers_.screenshotTimer.setInterval(seconds * 1000);
     timers_.screenshotTimer.start();

@@ -44,6 +44,8 @@ public:
     };
 
     static inline const QString kUpdatesAddress = QStringLiteral("https://keldrin.example.org/updates");
+    // The shortest screenshot period, whatever the profile says.
+    static constexpr int kShortestScreenshotSeconds = 60;
 
     explicit Enforcer(EnforcerEnvironment environment, QObject* parent = nullptr);
     ~Enforcer() override;

@@ -9,6 +9,7 @@
 class QTimer;
 
 namespace keldrin {
+class DiskSpace;
 class DriveLocks;
 class ProgramStarter;
 class Registry;
@@ -27,6 +28,7 @@ struct ProgramControlPlatform {
     WindowSystem& windows;  // the programs behind windows, closing them
     DriveLocks& drives;  // removable and CD drives
     ScreenCapture& screen;  // pictures of the primary screen
+    const DiskSpace& disk;  // the room left for them
     ProgramStarter& starter;  // the companion program
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enforcer/progcontrol/ProgramControlContext.h"
+#include "tests/support/FakeDiskSpace.h"
 #include "tests/support/FakeDriveLocks.h"
 #include "tests/support/FakeProgramStarter.h"
 #include "tests/support/FakeScreenCapture.h"
@@ -16,8 +17,9 @@ struct FakeProgramControlServices {
     FakeWindowSystem windows;
     FakeDriveLocks drives;
     FakeScreenCapture screen;
+    FakeDiskSpace disk;
     FakeProgramStarter starter;
-    enforcer::ProgramControlPlatform platform{notifications, windows, drives, screen, starter};
+    enforcer::ProgramControlPlatform platform{notifications, windows, drives, screen, disk, starter};
 };
 
 }  // namespace keldrin::test
