@@ -4,7 +4,7 @@
 
 namespace keldrin::enforcer {
 
-TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop)
+TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop, DesktopNotifications& notifications)
 {
     EnforcementTimers& timers = enforcer.timers();
     return TimeControlContext{enforcer.services(),
@@ -16,7 +16,8 @@ TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop)
                               timers.accountingTimer,
                               enforcer.startupSettings(),
                               enforcer.environment().session,
-                              desktop};
+                              desktop,
+                              notifications};
 }
 
 InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& desktopProxy,

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
+#include "platform/os/LinuxDesktopNotifications.h"
 #include "platform/os/LinuxDesktopProxy.h"
 #include "platform/os/LinuxDiskSpace.h"
 #include "platform/os/LinuxDriveLocks.h"
@@ -171,7 +172,12 @@ int main(int argc, char* argv[])
                                                            std::make_unique<HttpProxyListener>(proxyPorts));
     InternetFilter* filter = internetFilter.get();
     enforcer.addSubsystem(std::move(internetFilter));
-    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, window));
+    // The account's own session bus: its notifications are the account's to see.
+    LinuxDesktopNotifications notifications(QDBusConnection::sessionBus());
+    QObject::connect(&notifications, &LinuxDesktopNotifications::failed, &window, [&enforcer](const QString& text) {
+        enforcer.diagnostics().addOnce(QStringLiteral("notifications"), text);
+    });
+    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, window, notifications));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,
                      [&endActions](int code) { endActions.PerformEndAction(code); });

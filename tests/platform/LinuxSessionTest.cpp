@@ -192,7 +192,7 @@ TEST_F(LinuxSessionTest, RequestsLogindRefusesOrLeavesUnansweredReachTheHandler)
                                  QStringLiteral("raise dbus.exceptions.DBusException('Access denied', "
                                                 "name='org.freedesktop.DBus.Error.AccessDenied')"));
     logind_.replaceManagerMethod(QStringLiteral("Suspend"), QStringLiteral("b"),
-                                 QStringLiteral("import time\ntime.sleep(2)"));
+                                 QStringLiteral("import time\ntime.sleep(1)"));
     LinuxSession session(logind_.bus(), 300);
     QList<SessionRequest> failed;
     session.setRequestFailedHandler([&](SessionRequest request, const QString&) { failed.append(request); });
