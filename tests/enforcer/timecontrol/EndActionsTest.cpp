@@ -131,14 +131,26 @@ TEST_F(EndActionFailures, LockWindowStaysWhileAnyCheckHoldsTheAccountOff)
 
 using EndActionGates = LockFixture;
 
-TEST_F(EndActionGates, NothingHappensWhileTheSessionIsNotInFront)
+TEST_F(EndActionGates, NothingHappensBehindAClosedGate)
 {
+    const struct {
+        const char* name;
+        std::optional<bool> inFront;
+        const char* lastLoggedOn;
+    } gates[] = {
+        {"SessionNotInFront", false, "kid"},
+        {"AnotherUserIsActive", std::nullopt, "mum"},  // the system cannot tell: the last log-on decides
+    };
     start();
-    session.inFront = false;
-    for (int code = 1; code <= 6; ++code)
-        endActions->PerformEndAction(code, kReason);
-    EXPECT_TRUE(session.requests.isEmpty());
-    EXPECT_FALSE(desktop.lockShown);
+    for (const auto& gate : gates) {
+        SCOPED_TRACE(gate.name);
+        session.inFront = gate.inFront;
+        accounts.setLastLoggedOn(QLatin1String(gate.lastLoggedOn));
+        for (int code = 1; code <= 6; ++code)
+            endActions->PerformEndAction(code, kReason);
+        EXPECT_TRUE(session.requests.isEmpty());
+        EXPECT_FALSE(desktop.lockShown);
+    }
 }
 
 TEST_F(EndActionGates, LockIsRequestedAgainAtEveryCheckEvenOnALockedSession)
@@ -155,16 +167,6 @@ TEST_F(EndActionGates, LockFromTheChangeUserButtonLeavesTheLockWindowClosed)
     endActions->PerformEndAction(5);
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
     EXPECT_FALSE(desktop.lockShown);
-}
-
-TEST_F(EndActionGates, AnotherUsersInstanceCarriesOutNothing)
-{
-    start();
-    accounts.setLastLoggedOn(QStringLiteral("mum"));
-    for (int code = 1; code <= 6; ++code)
-        endActions->PerformEndAction(code, kReason);
-    EXPECT_FALSE(desktop.lockShown);
-    EXPECT_TRUE(session.requests.isEmpty());
 }
 
 TEST_F(EndActionGates, RepeatedActionsWriteOneDiagnosticLineEach)
