@@ -1,3 +1,4 @@
+#include "platform/os/LinuxDesktopNotifications.h"
 #include "platform/os/LinuxSession.h"
 #include "tests/support/MockLogind.h"
 
@@ -7,14 +8,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
 
 #include <unistd.h>
 
 namespace keldrin::test {
 namespace {
 
-// LinuxSession against python3-dbusmock's logind on a private bus. Every test
-// also checks that nothing tried the machine's own buses.
+// LinuxSession against python3-dbusmock's logind on a private bus (and, below,
+// the desktop notifications against its notification daemon). Every test also
+// checks that nothing tried the machine's own buses.
 class LinuxSessionTest : public ::testing::Test {
 protected:
     // An event loop without a GUI application, which could reach the desktop's bus.
@@ -206,6 +209,35 @@ TEST_F(LinuxSessionTest, RequestsLogindRefusesOrLeavesUnansweredReachTheHandler)
     EXPECT_TRUE(failed.contains(SessionRequest::Suspend)) << "no answer in time";
     EXPECT_TRUE(reached(QLatin1String(MockLogind::kManagerPath), "Reboot"));
     EXPECT_EQ(failed.size(), 2) << "the accepted reboot is no failure";
+}
+
+// LinuxDesktopNotifications against the notification daemon of the same mocks.
+using LinuxDesktopNotificationsTest = LinuxSessionTest;
+
+TEST_F(LinuxDesktopNotificationsTest, NotificationReachesTheService)
+{
+    ASSERT_TRUE(logind_.startNotificationDaemon()) << logind_.error().toStdString();
+    LinuxDesktopNotifications notifications(logind_.bus());
+    notifications.notify(QStringLiteral("Keldrin"), QStringLiteral("A break is due in 5 minutes."));
+    ASSERT_TRUE(waitUntil([&] { return !logind_.notifications().isEmpty(); }));
+    const QVariantList call = logind_.notifications().constFirst();
+    ASSERT_EQ(call.size(), 8);
+    EXPECT_EQ(call[0].toString(), QStringLiteral("Keldrin"));
+    EXPECT_EQ(call[3].toString(), QStringLiteral("Keldrin"));
+    EXPECT_EQ(call[4].toString(), QStringLiteral("A break is due in 5 minutes."));
+}
+
+TEST_F(LinuxDesktopNotificationsTest, WithoutTheServiceNothingWaitsAndTheFailureIsTold)
+{
+    LinuxDesktopNotifications notifications(logind_.bus());
+    QStringList failures;
+    QObject::connect(&notifications, &LinuxDesktopNotifications::failed,
+                     [&](const QString& text) { failures.append(text); });
+    QElapsedTimer took;
+    took.start();
+    notifications.notify(QStringLiteral("Keldrin"), QStringLiteral("Today's time ends in 1 minute."));
+    EXPECT_LT(took.elapsed(), 1000) << "the call does not wait for an answer";
+    EXPECT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
 }
 
 }  // namespace
