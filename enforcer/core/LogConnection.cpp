@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace keldrin::enforcer {
 
@@ -49,26 +47,6 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-enum class Header {
-    Database,
-    NotDatabase,
-    Unreadable,  // tells nothing: the file may be fine
-};
-
-Header readHeader(const QString& path)
-{
-    static const QByteArray kHeader("SQLite format 3\0", 16);
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return Header::Unreadable;
-    char bytes[16] = {};
-    const ssize_t count = ::pread(descriptor, bytes, sizeof bytes, 0);
-    ::close(descriptor);
-    if (count < 0)
-        return Header::Unreadable;
-    return QByteArray(bytes, static_cast<qsizetype>(count)) == kHeader ? Header::Database : Header::NotDatabase;
-}
 
 }  // namespace
 
@@ -119,16 +97,15 @@ bool LogConnection::checkFile()
         // open connection still works; the next start's open would not).
         restoreOwnerAccess(path_);
         // Checkpoints change the file too; only a header that is no database's
-        // says it was overwritten. An unreadable one is looked at again next time.
-        switch (readHeader(path_)) {
-        case Header::NotDatabase:
-            replaced_ = true;
-            return false;
-        case Header::Database:
+        // says it was overwritten. It is read through SQLite's own handle (see
+        // Connection::readFileStart); an unreadable one is looked at again next time.
+        static const QByteArray kHeader("SQLite format 3\0", 16);
+        if (const std::optional<QByteArray> header = connection_.readFileStart(kHeader.size())) {
+            if (*header != kHeader) {
+                replaced_ = true;
+                return false;
+            }
             logNode_->changed = node->changed;
-            break;
-        case Header::Unreadable:
-            break;
         }
     }
     return isConnected();

@@ -185,6 +185,19 @@ void Connection::close()
     path_.clear();
 }
 
+std::optional<QByteArray> Connection::readFileStart(int count) const
+{
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return std::nullopt;
+    QByteArray bytes(count, '\0');
+    const int rc = file->pMethods->xRead(file, bytes.data(), count, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return std::nullopt;
+    return bytes;
+}
+
 void Connection::executeScript(const QString& sql)
 {
     if (!db_)

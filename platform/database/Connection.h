@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -75,6 +76,13 @@ public:
     bool inTransaction() const;
 
     sqlite3* handle() const { return db_; }
+    // The first `count` bytes of the database file, read through the
+    // connection's own file handle (missing bytes read as zero); nothing when
+    // the connection is closed or the read fails. A caller must not open and
+    // close the file itself while connected: the process's locks on a file go
+    // with any descriptor of it that closes, and another process's connection
+    // would then take itself for the last one and remove the WAL.
+    std::optional<QByteArray> readFileStart(int count) const;
     // Changes at every open: statements prepared on an earlier file are stale.
     quint64 generation() const { return generation_; }
 

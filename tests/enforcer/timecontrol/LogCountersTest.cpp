@@ -89,6 +89,10 @@ TEST_F(LogCountersTest, ReadersOfTheLogLeaveEveryCounterAndRow)
          [&] { sqlite3({QStringLiteral("-readonly"), log, QStringLiteral("select * from mainlogbase")}); }},
         {"root's sqlite3 checkpoints",
          [&] { sqlite3({log, QStringLiteral("pragma wal_checkpoint(TRUNCATE)")}); }},
+        // After the checkpoint the enforcer looks at the log's header again; the
+        // reader must still not find itself the last connection and remove the WAL.
+        {"root's sqlite3 reads and closes after a checkpoint",
+         [&] { sqlite3({log, QStringLiteral("select count(*) from mainlogbase")}); }},
         {"a read-only connection of root's (the statistics)",
          [&] {
              Connection statistics(clock);
