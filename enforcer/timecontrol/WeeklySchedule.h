@@ -20,7 +20,6 @@ class WeeklySchedule {
 public:
     explicit WeeklySchedule(const QStringList& items);
 
-    bool isEmpty() const { return forbidden_.isEmpty(); }
     bool isForbiddenAt(const DateTime& moment) const;
     // Seconds from `now` to the end of the forbidden stretch it falls in (the
     // start of the first allowed hour); 0 when `now` is allowed, nothing when
