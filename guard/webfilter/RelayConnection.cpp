@@ -465,6 +465,14 @@ bool RelayConnection::splice(int from, int to, Pipe& pipe, bool countsTraffic)
                 return false;
             }
         }
+        // A browser keeps sending requests through an open connection: the
+        // chunk that brings the month's traffic to the limit (it came from the
+        // server, so it counts) ends it instead of reaching the client.
+        if (pipe.held > 0 && countsTraffic && !context_.allowsTraffic(uid_, enforcer::TrafficFigure(pipe.held))) {
+            context_.countTraffic(uid_, enforcer::TrafficFigure(pipe.held));
+            close(true);
+            return false;
+        }
         if (pipe.held > 0) {
             const ssize_t out =
                 ::splice(pipe.read, nullptr, to, nullptr, static_cast<size_t>(pipe.held), SPLICE_F_MOVE | SPLICE_F_NONBLOCK);

@@ -25,9 +25,12 @@ public:
     // when it cannot be read.
     virtual std::optional<double> monthlyTrafficMB(const AccountFilter& account) = 0;
     virtual HostResolver::Answer resolvesTo(const QByteArray& host, const TcpEndpoint& address, quint64 ticket) = 0;
-    // Counts a traffic figure for the account; the listener closes the
-    // account's connections after the current event once the month's traffic
-    // reaches the limit.
+    // Whether a chunk of this figure may still reach the account: false when
+    // it would bring the month's traffic to the limit (or the month's traffic
+    // cannot be read). The listener then ends the account's other connections
+    // after the current event; the caller ends its own.
+    virtual bool allowsTraffic(uid_t uid, qint64 figure) = 0;
+    // Counts a traffic figure for the account.
     virtual void countTraffic(uid_t uid, qint64 figure) = 0;
     // A diagnostic line for a refused connection or request.
     virtual void refused(uid_t uid, const QString& host, const TcpEndpoint& destination, Refusal why) = 0;

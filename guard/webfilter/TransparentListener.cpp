@@ -265,19 +265,25 @@ HostResolver::Answer TransparentListener::resolvesTo(const QByteArray& host, con
     return resolver_.resolvesTo(host, address, ticket, nowMs());
 }
 
-void TransparentListener::countTraffic(uid_t uid, qint64 figure)
+bool TransparentListener::allowsTraffic(uid_t uid, qint64 figure)
 {
     const AccountFilter* filter = account(uid);
-    if (filter == nullptr)
-        return;
-    counts_.add(filter->policy().name, figure);
-    if (!filter->trafficLimitOn() || overLimit_.contains(uid))
-        return;
+    if (filter == nullptr || !filter->trafficLimitOn())
+        return true;
+    if (overLimit_.contains(uid))
+        return false;
     const std::optional<double> month = monthlyTrafficMB(*filter);
-    if (!month || filter->overTrafficLimit(*month)) {
-        overLimit_.insert(uid);
-        diagnostics_(QStringLiteral("%1: blocked 1: the month's traffic reached the limit").arg(filter->policy().name));
-    }
+    if (month && !filter->overTrafficLimit(*month + static_cast<double>(figure) / 1024.0 / 1024.0))
+        return true;
+    overLimit_.insert(uid);
+    diagnostics_(QStringLiteral("%1: blocked 1: the month's traffic reached the limit").arg(filter->policy().name));
+    return false;
+}
+
+void TransparentListener::countTraffic(uid_t uid, qint64 figure)
+{
+    if (const AccountFilter* filter = account(uid))
+        counts_.add(filter->policy().name, figure);
 }
 
 void TransparentListener::refused(uid_t uid, const QString& host, const TcpEndpoint& destination, Refusal why)

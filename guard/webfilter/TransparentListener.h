@@ -60,6 +60,7 @@ public:
     const AccountFilter* account(uid_t uid) override;
     std::optional<double> monthlyTrafficMB(const AccountFilter& account) override;
     HostResolver::Answer resolvesTo(const QByteArray& host, const TcpEndpoint& address, quint64 ticket) override;
+    bool allowsTraffic(uid_t uid, qint64 figure) override;
     void countTraffic(uid_t uid, qint64 figure) override;
     void refused(uid_t uid, const QString& host, const TcpEndpoint& destination, Refusal why) override;
     std::int64_t nowMs() const override;
