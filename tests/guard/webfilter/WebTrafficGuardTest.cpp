@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -308,6 +310,47 @@ INSTANTIATE_TEST_SUITE_P(Datagrams, WebTrafficGuardDatagramTest,
                                          DatagramCase{"sites_only_dns", kSitesOnly, 53, true},
                                          DatagramCase{"sites_only_quic", kSitesOnly, 443, false}),
                          [](const testing::TestParamInfo<DatagramCase>& info) { return info.param.name; });
+
+TEST_F(WebTrafficGuardTest, ConnectionsToThisMachinePass)
+{
+    startGuard();
+    // Servers of this machine, as the enforcer's own proxy on 127.0.0.1 is
+    // (its connections onwards are judged like any other of its account).
+    const struct {
+        const char* address;
+        quint16 port;
+        uid_t uid;
+    } rows[] = {{"127.0.0.1", 80, kKid}, {"127.0.0.1", 8082, kSitesOnly}, {"::1", 443, kSitesOnly},
+                {"10.77.0.1", 8080, kSitesOnly}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.address) + " port " + std::to_string(row.port));
+        const bool ipv6 = QByteArray(row.address).contains(':');
+        const int server = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage address{};
+        socklen_t length = sizeof(sockaddr_in);
+        if (ipv6) {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+            in6.sin6_family = AF_INET6;
+            in6.sin6_port = htons(row.port);
+            ::inet_pton(AF_INET6, row.address, &in6.sin6_addr);
+            length = sizeof in6;
+        } else {
+            auto& in = reinterpret_cast<sockaddr_in&>(address);
+            in.sin_family = AF_INET;
+            in.sin_port = htons(row.port);
+            ::inet_pton(AF_INET, row.address, &in.sin_addr);
+        }
+        ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
+        ASSERT_EQ(::listen(server, 4), 0);
+        const int client = test::connectAs(row.uid, QString::fromLatin1(row.address), row.port);
+        EXPECT_GE(client, 0);
+        pollfd arrived{server, POLLIN, 0};
+        EXPECT_EQ(::poll(&arrived, 1, 5000), 1) << "the connection went elsewhere";
+        if (client >= 0)
+            ::close(client);
+        ::close(server);
+    }
+}
 
 TEST_F(WebTrafficGuardTest, EveryRequestOfAKeptAliveConnectionIsJudged)
 {
