@@ -126,7 +126,7 @@ void TransparentListener::admit(int client)
     }
     // The client's socket: its own end is the peer's, its peer the destination.
     const std::optional<uid_t> owner = owners_.ownerOfPeer(TcpConnectionEnds{*destination, ends->peer});
-    if (!owner || !accounts_.contains(*owner) || connectionsOf(*owner) >= maxConnections_ / 2) {
+    if (!owner || !accounts_.contains(*owner) || perAccount_.value(*owner) >= maxConnections_ / 2) {
         resetAndClose(client);
         return;
     }
@@ -134,18 +134,9 @@ void TransparentListener::admit(int client)
     auto connection = std::make_unique<RelayConnection>(*this, id, client, *destination, *owner);
     RelayConnection* relay = connection.get();
     connections_.emplace(id, std::move(connection));
+    ++perAccount_[*owner];
     if (relay->start())
         relay->checkDeadline(nowMs());
-}
-
-int TransparentListener::connectionsOf(uid_t uid) const
-{
-    int count = 0;
-    for (const auto& [id, connection] : connections_) {
-        if (connection->uid() == uid)
-            ++count;
-    }
-    return count;
 }
 
 void TransparentListener::readControl()
@@ -205,7 +196,13 @@ void TransparentListener::afterEvents()
         }
         overLimit_.clear();
     }
-    std::erase_if(connections_, [](const auto& entry) { return entry.second->isClosed(); });
+    std::erase_if(connections_, [this](const auto& entry) {
+        if (!entry.second->isClosed())
+            return false;
+        if (--perAccount_[entry.second->uid()] == 0)
+            perAccount_.remove(entry.second->uid());
+        return true;
+    });
     if (!accepting_ && static_cast<int>(connections_.size()) < maxConnections_)
         setAccepting(true);
 }

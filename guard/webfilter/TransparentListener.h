@@ -82,7 +82,6 @@ private:
     void sweep();
     void flushCounts();
     void setAccepting(bool accepting);
-    int connectionsOf(uid_t uid) const;
 
     std::vector<int> listening_;
     int control_;
@@ -101,6 +100,7 @@ private:
 
     std::unordered_map<uid_t, std::unique_ptr<AccountFilter>> accounts_;
     std::unordered_map<quint64, std::unique_ptr<RelayConnection>> connections_;
+    QHash<uid_t, int> perAccount_;  // connections of each account
     quint64 nextId_ = 1;
     QSet<uid_t> overLimit_;  // accounts whose connections end after the current event
     std::int64_t nextSweepMs_ = 0;
