@@ -49,16 +49,7 @@ export PATH=$PATH:/usr/sbin
 
 W=$(mktemp -d /tmp/keldrin-webfilterbench.XXXXXX)
 chmod 755 "$W"; mkdir -p "$W"/{www,logs,run,state,program/Profile}; chmod 777 "$W"/logs "$W"/run
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-  [ -n "${KEEP:-}" ] || rm -rf "$W"
-}
-trap cleanup EXIT
+. "$HERE/../peers.sh"
 
 # The two namespaces and the link between them.
 ip link set lo up
@@ -73,15 +64,12 @@ in_origin ip link set vb1 up
 printf '127.0.0.1 localhost\n10.78.0.2 origin.test\n' > "$W/hosts"; chmod 644 "$W/hosts"
 mount --bind "$W/hosts" /etc/hosts
 
-# Pages and rules: 1000 words of 5 to 10 letters over b1..b8 and OwnContent.rules.
-python3 - "$W/www" "$W/program/Profile" <<'PY'
+write_pages
+write_nginx_conf 80
+write_squid_conf 3128
+# Rules: 1000 words of 5 to 10 letters over b1..b8 and OwnContent.rules.
+python3 - "$W/program/Profile" <<'PY'
 import os, random, sys
-for name, size in (("1k", 1024), ("1m", 1048576)):
-    line, body = b"<p>line %06d lorem ipsum dolor sit amet consectetur</p>\n", bytearray()
-    head, tail, i = b"<html><body>\n", b"</body></html>\n", 0
-    while len(body) < size:
-        body += line % i; i += 1
-    open(os.path.join(sys.argv[1], name), "wb").write(head + bytes(body[: size - len(head) - len(tail)]) + tail)
 rng, words = random.Random(20240611), []
 while len(words) < 1000:
     w = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(5, 10)))
@@ -89,54 +77,13 @@ while len(words) < 1000:
         words.append(w)
 for f in range(9):
     name = "b%d" % (f + 1) if f < 8 else "OwnContent.rules"
-    open(os.path.join(sys.argv[2], name), "w").write("\r\n".join(words[f::9]) + "\r\n")
-print(words[0], file=open(os.path.join(sys.argv[2], "..", "sample-rule"), "w"))
+    open(os.path.join(sys.argv[1], name), "w").write("\r\n".join(words[f::9]) + "\r\n")
+print(words[0], file=open(os.path.join(sys.argv[1], "..", "sample-rule"), "w"))
 PY
 chmod -R a+rX "$W/www" "$W/program"
 
-cat > "$W/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $W/run/nginx.pid;
-error_log $W/logs/nginx-error.log warn;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    default_type text/html;
-    sendfile on;
-    keepalive_timeout 65;
-    keepalive_requests 1000000;
-    client_body_temp_path $W/run/nginx-body;
-    proxy_temp_path $W/run/nginx-proxy;
-    fastcgi_temp_path $W/run/nginx-fastcgi;
-    uwsgi_temp_path $W/run/nginx-uwsgi;
-    scgi_temp_path $W/run/nginx-scgi;
-    server { listen 80; root $W/www; location / { } }
-}
-CONF
-cat > "$W/squid.conf" <<CONF
-http_port 127.0.0.1:3128
-acl lo src 127.0.0.1/32
-http_access allow lo
-http_access deny all
-cache deny all
-access_log stdio:$W/logs/squid-access.log
-cache_log $W/logs/squid-cache.log
-cache_store_log none
-pid_filename $W/run/squid.pid
-coredump_dir $W/run
-cache_effective_user proxy
-pinger_enable off
-netdb_filename none
-shutdown_lifetime 1 seconds
-CONF
 touch "$W/logs/squid-access.log" "$W/logs/squid-cache.log"; chmod 666 "$W"/logs/*
 
-start() {  # name, command...: a foreground server whose id we keep
-  local name=$1; shift
-  setsid "$@" > "$W/logs/$name.out" 2>&1 < /dev/null &
-  PIDS+=("$!"); eval "PID_$name=$!"
-}
 start nginx nsenter --net="/proc/$ORIGIN/ns/net" nginx -c "$W/nginx.conf"
 start squid squid -N -f "$W/squid.conf"
 start guard "$HOST" --program-folder "$W/program" --state-folder "$W/state" --listener "$LISTENER" \

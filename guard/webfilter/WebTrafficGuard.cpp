@@ -186,6 +186,10 @@ void WebTrafficGuard::sendPolicies()
 
 void WebTrafficGuard::apply(const QList<AccountWebPolicy>& policies)
 {
+    // The guard may hand over the same accounts at every look at the profile.
+    if (applied_ && policies == policies_)
+        return;
+    applied_ = true;
     policies_ = policies;
     QList<uid_t> restricted;
     QList<uid_t> sitesOnly;
@@ -204,9 +208,7 @@ void WebTrafficGuard::apply(const QList<AccountWebPolicy>& policies)
 
 void WebTrafficGuard::checkRuleFiles()
 {
-    const QList<AccountWebPolicy> now = currentPolicies();
-    if (now != policies_)
-        apply(now);
+    apply(currentPolicies());
 }
 
 void WebTrafficGuard::stop()
@@ -220,6 +222,7 @@ void WebTrafficGuard::stop()
     if (listener_)
         listener_->stop();
     started_ = false;
+    applied_ = false;
 }
 
 }  // namespace keldrin::guard

@@ -77,7 +77,8 @@ public:
     bool start(QString* error);
     // The accounts to filter: those whose policy has EnableInet; an empty list
     // (or none with it) frees everyone. Takes effect at once for new
-    // connections; running connections that the new policy refuses end.
+    // connections; running connections that the new policy refuses end. The
+    // same accounts and policies again change nothing.
     void setRestrictedAccounts(const QList<RestrictedAccount>& accounts);
     // Removes the rules and ends the listener (a clean stop). A crash of the
     // guard leaves the rules, so restricted accounts' web connections are
@@ -107,6 +108,7 @@ private:
     std::map<QString, std::unique_ptr<enforcer::RuleLists>> ruleLists_;  // per account name
     QTimer ruleCheck_;
     bool started_ = false;
+    bool applied_ = false;  // policies_ are in force (listener and rules)
 };
 
 }  // namespace keldrin::guard
