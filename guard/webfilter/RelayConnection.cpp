@@ -118,11 +118,6 @@ void RelayConnection::checkDeadline(std::int64_t nowMs)
 
 void RelayConnection::pump()
 {
-    // A resolver answer or a policy change may arrive while an event is being
-    // handled further up the stack; the outer call goes on with the new state.
-    if (pumping_)
-        return;
-    pumping_ = true;
     const Phase before = phase_;
     switch (phase_) {
     case Phase::Sniffing:
@@ -153,7 +148,6 @@ void RelayConnection::pump()
     case Phase::Closed:
         break;
     }
-    pumping_ = false;
     // Entering a phase that can move bytes at once (a connect that finished
     // straight away, an answer that came in between) needs another round.
     if (phase_ != before && phase_ != Phase::Closed)

@@ -133,7 +133,6 @@ private:
     Phase phase_ = Phase::Sniffing;
     Protocol protocol_ = Protocol::Unknown;
     std::int64_t deadlineMs_ = 0;
-    bool pumping_ = false;
 
     WebRequestFacts facts_;  // the request being decided, then the host allowed last
     bool allowedOnce_ = false;  // a request or hello of this connection was allowed
