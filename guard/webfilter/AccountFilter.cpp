@@ -32,12 +32,16 @@ QString refusalText(Refusal refusal)
 }
 
 AccountFilter::AccountFilter(AccountWebPolicy policy)
-    : policy_(std::move(policy)), rules_(policy_.rules), sitesOnly_(guard::limitedToAllowedSites(policy_))
+    : policy_(std::move(policy)), sitesOnly_(guard::limitedToAllowedSites(policy_))
 {
     config_.trafficLimitOn = policy_.trafficLimitOn;
     config_.trafficLimitMB = policy_.trafficLimitMB;
     config_.allowOnlySites = policy_.allowOnlySites;
     config_.allowedSites = enforcer::AllowedSites(policy_.allowedSites);
+    QStringList rules;
+    for (const QStringList& list : policy_.ruleLists)
+        rules += list;
+    rules_ = enforcer::RuleMatcher(rules);
     config_.rules = &rules_;
 }
 

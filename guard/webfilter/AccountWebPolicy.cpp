@@ -15,7 +15,7 @@ constexpr qsizetype kLengthBytes = 4;
 QDataStream& operator<<(QDataStream& out, const AccountWebPolicy& policy)
 {
     return out << static_cast<quint32>(policy.uid) << policy.name << policy.trafficLimitOn << policy.trafficLimitMB
-               << policy.allowOnlySites << policy.allowedSites << policy.rules << policy.internetHoursOn
+               << policy.allowOnlySites << policy.allowedSites << policy.ruleLists << policy.internetHoursOn
                << policy.hoursBeginMs << policy.hoursEndMs;
 }
 
@@ -23,7 +23,7 @@ QDataStream& operator>>(QDataStream& in, AccountWebPolicy& policy)
 {
     quint32 uid = 0;
     in >> uid >> policy.name >> policy.trafficLimitOn >> policy.trafficLimitMB >> policy.allowOnlySites
-        >> policy.allowedSites >> policy.rules >> policy.internetHoursOn >> policy.hoursBeginMs >> policy.hoursEndMs;
+        >> policy.allowedSites >> policy.ruleLists >> policy.internetHoursOn >> policy.hoursBeginMs >> policy.hoursEndMs;
     policy.uid = static_cast<uid_t>(uid);
     return in;
 }

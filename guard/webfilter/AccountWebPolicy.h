@@ -22,7 +22,9 @@ struct AccountWebPolicy {
     double trafficLimitMB = 0.0;  // TrafLimit
     bool allowOnlySites = false;  // AllowOnlySites
     QStringList allowedSites;  // the items of EnabledSites, as stored
-    QStringList rules;  // every content rule the account's selection loads
+    // The content rule lists the account's selection loads, in the order of
+    // their files: b1..b8, then OwnContent.rules (a list not selected is empty).
+    QList<QStringList> ruleLists;
     bool internetHoursOn = false;  // EnableInetTIme
     qint64 hoursBeginMs = 0;  // InetTimeBegin, milliseconds as stored
     qint64 hoursEndMs = 0;  // InetTimeEnd

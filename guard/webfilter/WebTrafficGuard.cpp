@@ -151,8 +151,8 @@ AccountWebPolicy WebTrafficGuard::webPolicy(const RestrictedAccount& account)
         report(QStringLiteral("rule files of %1: %2").arg(account.name, QString::fromUtf8(failure.what())));
     }
     for (int n = 1; n <= enforcer::RuleLists::kCategoryCount; ++n)
-        policy.rules += lists->CategoryList(n);
-    policy.rules += lists->OwnRules();
+        policy.ruleLists.append(lists->CategoryList(n));
+    policy.ruleLists.append(lists->OwnRules());
     return policy;
 }
 

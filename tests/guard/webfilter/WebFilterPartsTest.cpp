@@ -137,7 +137,7 @@ TEST(PolicyFrameTest, FramesComeThroughInPiecesAndWhole)
     kid.trafficLimitMB = 100;
     kid.allowOnlySites = true;
     kid.allowedSites = {QStringLiteral("shop.test"), QString()};
-    kid.rules = {QStringLiteral("casino"), QStringLiteral("poker")};
+    kid.ruleLists = {{QStringLiteral("casino")}, {}, {QStringLiteral("poker")}};
     kid.internetHoursOn = true;
     kid.hoursBeginMs = 36'000'000;
     const QByteArray stream = encodePolicyFrame({kid}) + encodePolicyFrame({});
@@ -186,7 +186,7 @@ TEST(AccountFilterTest, NamesTheFirstCheckThatRefuses)
     policy.trafficLimitMB = 10;
     policy.allowOnlySites = true;
     policy.allowedSites = {QStringLiteral("shop.test")};
-    policy.rules = {QStringLiteral("casino")};
+    policy.ruleLists = {{}, {QStringLiteral("casino")}};
     const AccountFilter filter(policy);
     EXPECT_TRUE(filter.limitedToAllowedSites());
     const auto judge = [&](const char* host, std::optional<double> month) {
