@@ -15,10 +15,11 @@
 # Prints medians of requests/s, bytes/s and latency, the listener's CPU per
 # request and peak RSS, the ratios against squid, and then the guard's idle cost
 # (guard and listener CPU over IDLE seconds with the restricted account set and
-# no traffic) as a share of one core.
+# no traffic) as a share of one core, and the listener's memory with
+# IDLE_CONNECTIONS kept-alive connections open.
 #
 # Usage: bench/webfilter/compare.sh BUILD_DIR   (as root)
-#   env: DUR=10 WARM=3 ROUNDS=3 IDLE=30 KEEP=1 (keep the work folder)
+#   env: DUR=10 WARM=3 ROUNDS=3 IDLE=30 IDLE_CONNECTIONS=1000 KEEP=1 (keep the work folder)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:?usage: compare.sh BUILD_DIR}" && pwd)
@@ -28,6 +29,7 @@ DUR=${DUR:-10}
 WARM=${WARM:-3}
 ROUNDS=${ROUNDS:-3}
 IDLE=${IDLE:-30}
+IDLE_CONNECTIONS=${IDLE_CONNECTIONS:-1000}
 KID=64001
 FILTER=64998
 [ -x "$HOST" ] && [ -x "$LISTENER" ] || { echo "build the targets webfilter_guard_host and keldrin-webfilter first" >&2; exit 1; }
@@ -134,17 +136,44 @@ for round in $(seq 1 "$ROUNDS"); do
   done
 done
 
+# Memory: the listener's resident size with IDLE_CONNECTIONS kept-alive
+# connections of the restricted account open (each has had one page).
+rss_before=$(tree_rss "$LISTENER_PID")
+ulimit -n 8192
+setpriv --reuid "$KID" --regid "$KID" --clear-groups /usr/bin/python3 - "$IDLE_CONNECTIONS" "$W/run/held" <<'PY' &
+import os, socket, sys, time
+count, flag = int(sys.argv[1]), sys.argv[2]
+held = []
+for _ in range(count):
+    s = socket.create_connection(("origin.test", 80))
+    s.sendall(b"GET /1k HTTP/1.1\r\nHost: origin.test\r\n\r\n")
+    got = b""
+    while not got.endswith(b"</body></html>\n"):
+        got += s.recv(65536)
+    held.append(s)
+open(flag, "w").close()
+time.sleep(3600)
+PY
+HOLDER=$!; PIDS+=("$HOLDER")
+for _ in $(seq 1 600); do [ -e "$W/run/held" ] || ! kill -0 "$HOLDER" 2>/dev/null && break; sleep 0.1; done
+rss_held=$(tree_rss "$LISTENER_PID")
+kill "$HOLDER"; wait "$HOLDER" 2>/dev/null || true
+sleep 2
+rss_after=$(tree_rss "$LISTENER_PID")
+
 # Idle: the restricted account set, no traffic.
 GUARD_PID=$PID_guard
 g0=$(cpu_ticks "$GUARD_PID"); l0=$(cpu_ticks "$LISTENER_PID"); t0=$(date +%s.%N)
 sleep "$IDLE"
 g1=$(cpu_ticks "$GUARD_PID"); l1=$(cpu_ticks "$LISTENER_PID"); t1=$(date +%s.%N)
 
-python3 - "$RESULTS" "$ROUNDS" "$(getconf CLK_TCK)" "$g0" "$g1" "$l0" "$l1" "$t0" "$t1" <<'PY'
+python3 - "$RESULTS" "$ROUNDS" "$(getconf CLK_TCK)" "$g0" "$g1" "$l0" "$l1" "$t0" "$t1" \
+  "$IDLE_CONNECTIONS" "$rss_before" "$rss_held" "$rss_after" <<'PY'
 import statistics, sys
 results, rounds, tck = sys.argv[1], sys.argv[2], int(sys.argv[3])
 g0, g1, l0, l1 = (int(v) for v in sys.argv[4:8])
 t0, t1 = float(sys.argv[8]), float(sys.argv[9])
+held, rss0, rss1, rss2 = (int(v) for v in sys.argv[10:14])
 runs = {}
 for line in open(results):
     parts = line.split()
@@ -183,4 +212,6 @@ secs = t1 - t0
 print()
 print(f"Idle for {secs:.0f} s with a restricted account: guard {100 * (g1 - g0) / tck / secs:.3f} % of one core, "
       f"listener {100 * (l1 - l0) / tck / secs:.3f} % (clock ticks of 1/{tck} s)")
+print(f"Listener resident memory: {rss0 / 1024:.1f} MiB, with {held} kept-alive connections open "
+      f"{rss1 / 1024:.1f} MiB ({(rss1 - rss0) / held:.1f} KiB each), after they closed {rss2 / 1024:.1f} MiB")
 PY

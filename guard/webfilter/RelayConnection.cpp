@@ -306,6 +306,8 @@ void RelayConnection::passRequestBytes(qsizetype end)
         in_.remove(0, done);
         passed_ -= done;
         parsed_ -= done;
+        if (in_.isEmpty())
+            in_.clear();  // an idle kept-alive connection holds no buffer
     }
 }
 

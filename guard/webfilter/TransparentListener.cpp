@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/database/DatabaseError.h"
 
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -205,6 +206,14 @@ void TransparentListener::afterEvents()
     });
     if (!accepting_ && static_cast<int>(connections_.size()) < maxConnections_)
         setAccepting(true);
+    // Once the connections fell to half their peak, the heap they used goes
+    // back to the system.
+    const std::size_t open = connections_.size();
+    peakConnections_ = std::max(peakConnections_, open);
+    if (peakConnections_ >= open * 2 && peakConnections_ - open >= 16) {
+        ::malloc_trim(0);
+        peakConnections_ = open;
+    }
 }
 
 void TransparentListener::sweep()

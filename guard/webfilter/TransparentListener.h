@@ -101,6 +101,7 @@ private:
     std::unordered_map<uid_t, std::unique_ptr<AccountFilter>> accounts_;
     std::unordered_map<quint64, std::unique_ptr<RelayConnection>> connections_;
     QHash<uid_t, int> perAccount_;  // connections of each account
+    std::size_t peakConnections_ = 0;  // since the heap was last trimmed
     quint64 nextId_ = 1;
     QSet<uid_t> overLimit_;  // accounts whose connections end after the current event
     std::int64_t nextSweepMs_ = 0;
