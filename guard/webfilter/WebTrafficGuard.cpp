@@ -127,7 +127,7 @@ bool WebTrafficGuard::prepareStateFolder(QString* error)
     return ok;
 }
 
-AccountWebPolicy WebTrafficGuard::webPolicy(const RestrictedAccount& account)
+AccountWebPolicy WebTrafficGuard::webPolicy(const WebRestriction& account)
 {
     const UserPolicy& row = account.policy;
     AccountWebPolicy policy;
@@ -156,16 +156,16 @@ AccountWebPolicy WebTrafficGuard::webPolicy(const RestrictedAccount& account)
     return policy;
 }
 
-void WebTrafficGuard::setRestrictedAccounts(const QList<RestrictedAccount>& accounts)
+void WebTrafficGuard::setRestrictedAccounts(const QList<WebRestriction>& accounts)
 {
     accounts_.clear();
-    for (const RestrictedAccount& account : accounts) {
+    for (const WebRestriction& account : accounts) {
         if (account.policy.enableInet)
             accounts_.append(account);
     }
     std::erase_if(ruleLists_, [this](const auto& entry) {
         return std::none_of(accounts_.cbegin(), accounts_.cend(),
-                            [&](const RestrictedAccount& account) { return account.name == entry.first; });
+                            [&](const WebRestriction& account) { return account.name == entry.first; });
     });
     sendPolicies();
 }
@@ -173,7 +173,7 @@ void WebTrafficGuard::setRestrictedAccounts(const QList<RestrictedAccount>& acco
 QList<AccountWebPolicy> WebTrafficGuard::currentPolicies()
 {
     QList<AccountWebPolicy> policies;
-    for (const RestrictedAccount& account : accounts_)
+    for (const WebRestriction& account : accounts_)
         policies.append(webPolicy(account));
     return policies;
 }

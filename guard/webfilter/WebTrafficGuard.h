@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guard/WebTrafficControl.h"
 #include "guard/webfilter/AccountWebPolicy.h"
 #include "guard/webfilter/ListenerProcess.h"
 #include "guard/webfilter/WebRedirectTable.h"
@@ -23,13 +24,6 @@ class RuleLists;
 
 namespace keldrin::guard {
 
-// An account with a Users row in the active profile, and that row.
-struct RestrictedAccount {
-    uid_t uid = 0;
-    QString name;
-    UserPolicy policy;
-};
-
 // The guard's web filter for restricted accounts, whatever their own programs
 // do: the packet filter rules of WebRedirectTable send the accounts' web
 // connections to the transparent listener (the program keldrin-webfilter, a
@@ -43,7 +37,7 @@ struct RestrictedAccount {
 // every kRuleCheckMs).
 //
 // Lives on the guard's main thread.
-class WebTrafficGuard : public QObject {
+class WebTrafficGuard final : public QObject, public WebTrafficControl {
 public:
     static constexpr quint16 kDefaultListenerPort = 971;
     static inline const QString kFilterAccount = QStringLiteral("keldrin-filter");
@@ -74,16 +68,16 @@ public:
     // cannot be had or the rules cannot be installed; a listener that does not
     // start is reported and tried again, the rules staying (connections are
     // refused meanwhile).
-    bool start(QString* error);
+    bool start(QString* error) override;
     // The accounts to filter: those whose policy has EnableInet; an empty list
     // (or none with it) frees everyone. Takes effect at once for new
     // connections; running connections that the new policy refuses end. The
     // same accounts and policies again change nothing.
-    void setRestrictedAccounts(const QList<RestrictedAccount>& accounts);
+    void setRestrictedAccounts(const QList<WebRestriction>& accounts) override;
     // Removes the rules and ends the listener (a clean stop). A crash of the
     // guard leaves the rules, so restricted accounts' web connections are
     // refused until it runs again (fails closed).
-    void stop();
+    void stop() override;
 
     uid_t filterUid() const { return filterUid_; }
     // The listener's process id (0 while none runs).
@@ -91,7 +85,7 @@ public:
 
 private:
     bool prepareStateFolder(QString* error);
-    AccountWebPolicy webPolicy(const RestrictedAccount& account);
+    AccountWebPolicy webPolicy(const WebRestriction& account);
     QList<AccountWebPolicy> currentPolicies();
     void sendPolicies();
     void apply(const QList<AccountWebPolicy>& policies);
@@ -103,7 +97,7 @@ private:
     gid_t filterGid_ = 0;
     std::unique_ptr<WebRedirectTable> table_;
     std::unique_ptr<ListenerProcess> listener_;
-    QList<RestrictedAccount> accounts_;
+    QList<WebRestriction> accounts_;
     QList<AccountWebPolicy> policies_;
     std::map<QString, std::unique_ptr<enforcer::RuleLists>> ruleLists_;  // per account name
     QTimer ruleCheck_;

@@ -15,17 +15,17 @@
 
 #include <cstdio>
 
-using keldrin::guard::RestrictedAccount;
+using keldrin::guard::WebRestriction;
 using keldrin::guard::WebTrafficGuard;
 
 namespace {
 
-std::optional<RestrictedAccount> parseAccount(const QString& text)
+std::optional<WebRestriction> parseAccount(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() < 2)
         return std::nullopt;
-    RestrictedAccount account;
+    WebRestriction account;
     account.uid = parts[0].toUInt();
     account.name = parts[1];
     account.policy.names = account.name;
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     WebTrafficGuard::Settings settings;
-    QList<RestrictedAccount> accounts;
+    QList<WebRestriction> accounts;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         else if (option == QLatin1String("--port"))
             settings.listenerPort = static_cast<quint16>(value.toUInt());
         else if (option == QLatin1String("--account")) {
-            const std::optional<RestrictedAccount> account = parseAccount(value);
+            const std::optional<WebRestriction> account = parseAccount(value);
             if (!account) {
                 std::fprintf(stderr, "bad account: %s\n", qPrintable(value));
                 return 2;

@@ -45,9 +45,9 @@ const QStringList kHosts = {QStringLiteral("10.77.0.2 allowed.test other.test"),
                             QStringLiteral("fd77::2 allowed.test other.test"),
                             QStringLiteral("10.77.0.3 elsewhere.test")};
 
-RestrictedAccount account(uid_t uid, const QString& name)
+WebRestriction account(uid_t uid, const QString& name)
 {
-    RestrictedAccount account;
+    WebRestriction account;
     account.uid = uid;
     account.name = name;
     account.policy.names = name;
@@ -55,15 +55,15 @@ RestrictedAccount account(uid_t uid, const QString& name)
     return account;
 }
 
-QList<RestrictedAccount> usualAccounts()
+QList<WebRestriction> usualAccounts()
 {
-    RestrictedAccount kid = account(kKid, QStringLiteral("kid"));
+    WebRestriction kid = account(kKid, QStringLiteral("kid"));
     kid.policy.enableContentFilter = true;
-    RestrictedAccount sitesOnly = account(kSitesOnly, QStringLiteral("sister"));
+    WebRestriction sitesOnly = account(kSitesOnly, QStringLiteral("sister"));
     sitesOnly.policy.enableContentFilter = true;
     sitesOnly.policy.allowOnlySites = true;
     sitesOnly.policy.enabledSites = QStringLiteral("allowed.test;");
-    RestrictedAccount limited = account(kLimited, QStringLiteral("brother"));
+    WebRestriction limited = account(kLimited, QStringLiteral("brother"));
     limited.policy.enableTrafLimits = true;
     limited.policy.trafLimit = 1;
     return {kid, sitesOnly, limited};
@@ -131,7 +131,7 @@ protected:
     }
 
     // Starts the guard with `accounts` and waits until the listener judges by them.
-    void startGuard(const QList<RestrictedAccount>& accounts = usualAccounts())
+    void startGuard(const QList<WebRestriction>& accounts = usualAccounts())
     {
         guard_ = std::make_unique<WebTrafficGuard>(settings());
         QString error;
@@ -139,11 +139,11 @@ protected:
         setAccounts(accounts);
     }
 
-    void setAccounts(const QList<RestrictedAccount>& accounts)
+    void setAccounts(const QList<WebRestriction>& accounts)
     {
         guard_->setRestrictedAccounts(accounts);
         qsizetype restricted = 0;
-        for (const RestrictedAccount& account : accounts)
+        for (const WebRestriction& account : accounts)
             restricted += account.policy.enableInet ? 1 : 0;
         ASSERT_TRUE(waitForLine(QStringLiteral("policies of %1 accounts in force").arg(restricted)));
     }
@@ -457,7 +457,7 @@ TEST_F(WebTrafficGuardTest, ANewPolicyEndsWhatItRefusesAndAnEmptyListFreesEveryo
     ASSERT_EQ(::send(running, hello.constData(), hello.size(), 0), hello.size());
     EXPECT_EQ(test::readSome(running, 7, 5000), QByteArray("TLS-OK\n"));
 
-    QList<RestrictedAccount> accounts = usualAccounts();
+    QList<WebRestriction> accounts = usualAccounts();
     accounts[0].policy.allowOnlySites = true;
     accounts[0].policy.enabledSites = QStringLiteral("allowed.test;");
     setAccounts(accounts);
