@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -376,6 +379,35 @@ TEST_F(WebTrafficGuardTest, AConnectionMadeStraightToTheListenerIsRefused)
         EXPECT_EQ(exchange.connectError, 0);
         EXPECT_TRUE(exchange.reply.isEmpty()) << exchange.reply.toStdString();
     }
+}
+
+TEST_F(WebTrafficGuardTest, TheListenerRunsAsItsOwnAccountWithoutAnyPrivilege)
+{
+    // A descriptor of the guard's that is not marked close-on-exec.
+    const QString guardFile = folder_.filePath(QStringLiteral("program/Profile/OwnContent.rules"));
+    const int leaking = ::open(QFile::encodeName(guardFile).constData(), O_RDONLY);
+    ASSERT_GE(leaking, 0);
+    startGuard();
+    QFile status(QStringLiteral("/proc/%1/status").arg(guard_->listenerProcessId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    QMap<QByteArray, QByteArray> fields;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            fields.insert(line.first(colon), line.sliced(colon + 1).simplified());
+    }
+    const QByteArray filter = QByteArray::number(kFilter);
+    EXPECT_EQ(fields.value("Uid"), filter + ' ' + filter + ' ' + filter + ' ' + filter);
+    EXPECT_EQ(fields.value("Gid"), filter + ' ' + filter + ' ' + filter + ' ' + filter);
+    EXPECT_EQ(fields.value("Groups"), QByteArray());
+    EXPECT_EQ(fields.value("CapPrm"), QByteArray("0000000000000000"));
+    EXPECT_EQ(fields.value("CapEff"), QByteArray("0000000000000000"));
+    EXPECT_EQ(fields.value("NoNewPrivs"), QByteArray("1"));
+    // It holds nothing of the guard's but the listening sockets.
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/%1/fd").arg(guard_->listenerProcessId()))
+                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_NE(entry.symLinkTarget().toStdString(), guardFile.toStdString());
+    ::close(leaking);
 }
 
 // --- When the listener or the guard is not there ---------------------------
