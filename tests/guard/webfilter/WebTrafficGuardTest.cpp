@@ -103,6 +103,11 @@ protected:
     {
         if (!PrivateNetwork::namespaceProblem().isEmpty())
             GTEST_SKIP() << PrivateNetwork::namespaceProblem().toStdString();
+        // The kernel may lack nftables (a container without the modules).
+        QString nftables;
+        if (!WebRedirectTable(kPort, kFilter).run("add table inet keldrin_probe\ndelete table inet keldrin_probe\n",
+                                                  &nftables))
+            GTEST_SKIP() << "nftables cannot be used here: " << nftables.toStdString();
         QString error;
         network_ = std::make_unique<PrivateNetwork>(kHosts, &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
