@@ -1,6 +1,6 @@
 #include "guard/webfilter/AccountFilter.h"
 
-#include "enforcer/inetfilter/InternetHours.h"
+#include "shared/webfilter/InternetHours.h"
 
 namespace keldrin::guard {
 
@@ -37,11 +37,11 @@ AccountFilter::AccountFilter(AccountWebPolicy policy)
     config_.trafficLimitOn = policy_.trafficLimitOn;
     config_.trafficLimitMB = policy_.trafficLimitMB;
     config_.allowOnlySites = policy_.allowOnlySites;
-    config_.allowedSites = enforcer::AllowedSites(policy_.allowedSites);
+    config_.allowedSites = AllowedSites(policy_.allowedSites);
     QStringList rules;
     for (const QStringList& list : policy_.ruleLists)
         rules += list;
-    rules_ = enforcer::RuleMatcher(rules);
+    rules_ = RuleMatcher(rules);
     config_.rules = &rules_;
 }
 
@@ -49,10 +49,10 @@ Refusal AccountFilter::judge(const WebRequestFacts& request, std::optional<doubl
                              qint64 timeOfDayMs) const
 {
     if (policy_.internetHoursOn
-        && !enforcer::InsideInternetHours(timeOfDayMs, policy_.hoursBeginMs, policy_.hoursEndMs))
+        && !InsideInternetHours(timeOfDayMs, policy_.hoursBeginMs, policy_.hoursEndMs))
         return Refusal::InternetHours;
-    const enforcer::RequestFacts facts{request.host, request.header, monthlyTrafficMB};
-    const enforcer::FilterVerdict verdict = enforcer::judgeRequest(facts, config_);
+    const RequestFacts facts{request.host, request.header, monthlyTrafficMB};
+    const FilterVerdict verdict = judgeRequest(facts, config_);
     if (verdict.overTrafficLimit)
         return Refusal::TrafficLimit;
     if (verdict.outsideAllowedSites)

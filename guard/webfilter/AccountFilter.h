@@ -1,7 +1,7 @@
 #pragma once
 
-#include "enforcer/inetfilter/RequestFilter.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/RequestFilter.h"
+#include "shared/webfilter/RuleMatcher.h"
 #include "guard/webfilter/AccountWebPolicy.h"
 #include "guard/webfilter/WebRequestFacts.h"
 
@@ -50,8 +50,8 @@ public:
 
 private:
     AccountWebPolicy policy_;
-    enforcer::RuleMatcher rules_;
-    enforcer::FilterConfig config_;
+    RuleMatcher rules_;
+    FilterConfig config_;
     bool sitesOnly_ = false;
 };
 

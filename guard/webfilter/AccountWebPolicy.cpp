@@ -1,6 +1,6 @@
 #include "guard/webfilter/AccountWebPolicy.h"
 
-#include "enforcer/inetfilter/HostRules.h"
+#include "shared/webfilter/HostRules.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -32,7 +32,7 @@ QDataStream& operator>>(QDataStream& in, AccountWebPolicy& policy)
 
 bool limitedToAllowedSites(const AccountWebPolicy& policy)
 {
-    return policy.allowOnlySites && enforcer::AllowedSites(policy.allowedSites).any();
+    return policy.allowOnlySites && AllowedSites(policy.allowedSites).any();
 }
 
 QByteArray encodePolicyFrame(const QList<AccountWebPolicy>& policies)

@@ -1,8 +1,8 @@
 #include "guard/webfilter/RelayConnection.h"
 
-#include "enforcer/inetfilter/BlockedPage.h"
-#include "enforcer/inetfilter/InternetLog.h"
-#include "enforcer/proxy/HttpRequestFramer.h"
+#include "shared/webfilter/BlockedPage.h"
+#include "shared/webfilter/TrafficFigure.h"
+#include "shared/http/HttpRequestFramer.h"
 #include "guard/webfilter/ClientHello.h"
 #include "guard/webfilter/OriginalDestination.h"
 #include "guard/webfilter/RelayContext.h"
@@ -31,9 +31,9 @@ bool wouldBlock()
 
 // An Upgrade line: the connection would turn into something no longer HTTP
 // (a plain-text WebSocket), which the listener could not go on judging.
-bool asksUpgrade(const enforcer::HttpRequestFramer& framer)
+bool asksUpgrade(const HttpRequestFramer& framer)
 {
-    for (const enforcer::HttpRequestFramer::Field& field : framer.fields()) {
+    for (const HttpRequestFramer::Field& field : framer.fields()) {
         if (qstrnicmp(field.name.data(), field.name.size(), "upgrade") == 0)
             return true;
     }
@@ -186,7 +186,7 @@ void RelayConnection::sniff()
                 return;
             } else {
                 protocol_ = Protocol::Http;
-                framer_ = std::make_unique<enforcer::HttpRequestFramer>();
+                framer_ = std::make_unique<HttpRequestFramer>();
             }
         }
         if (protocol_ == Protocol::Tls) {
@@ -240,14 +240,14 @@ void RelayConnection::relayRequests()
             return;  // the server is slow: read on when it has taken this
         if (parsed_ < in_.size()) {
             const auto result = framer_->feed(in_.constData(), in_.size(), parsed_);
-            using Result = enforcer::HttpRequestFramer::Result;
+            using Result = HttpRequestFramer::Result;
             if (result == Result::Error) {
                 // Nothing of it reached the server; the connection cannot go on.
                 refuse(Refusal::Malformed);
                 return;
             }
             if (result == Result::HeaderComplete) {
-                context_.countTraffic(uid_, enforcer::TrafficFigure(framer_->header().size()));
+                context_.countTraffic(uid_, TrafficFigure(framer_->header().size()));
                 const std::optional<WebRequestFacts> facts =
                     framer_->isConnect() || asksUpgrade(*framer_)
                     ? std::nullopt
@@ -273,7 +273,7 @@ void RelayConnection::relayRequests()
             if (!framer_->inHeader() && phase_ == Phase::Relaying)
                 passRequestBytes(parsed_);
         }
-        if (framer_->inHeader() && in_.size() - passed_ > enforcer::HttpRequestFramer::maxHeaderBytes + kReadChunk) {
+        if (framer_->inHeader() && in_.size() - passed_ > HttpRequestFramer::maxHeaderBytes + kReadChunk) {
             refuse(Refusal::Malformed);
             return;
         }
@@ -464,8 +464,8 @@ bool RelayConnection::splice(int from, int to, Pipe& pipe, bool countsTraffic)
         // A browser keeps sending requests through an open connection: the
         // chunk that brings the month's traffic to the limit (it came from the
         // server, so it counts) ends it instead of reaching the client.
-        if (pipe.held > 0 && countsTraffic && !context_.allowsTraffic(uid_, enforcer::TrafficFigure(pipe.held))) {
-            context_.countTraffic(uid_, enforcer::TrafficFigure(pipe.held));
+        if (pipe.held > 0 && countsTraffic && !context_.allowsTraffic(uid_, TrafficFigure(pipe.held))) {
+            context_.countTraffic(uid_, TrafficFigure(pipe.held));
             close(true);
             return false;
         }
@@ -476,7 +476,7 @@ bool RelayConnection::splice(int from, int to, Pipe& pipe, bool countsTraffic)
                 pipe.held -= out;
                 moved = true;
                 if (countsTraffic)
-                    context_.countTraffic(uid_, enforcer::TrafficFigure(out));
+                    context_.countTraffic(uid_, TrafficFigure(out));
             } else if (out < 0 && !wouldBlock()) {
                 close(true);
                 return false;
@@ -506,7 +506,7 @@ void RelayConnection::refuse(Refusal why)
         ::close(server_);
         server_ = -1;
     }
-    page_ = enforcer::BlockedPage(facts_.host);
+    page_ = BlockedPage(facts_.host);
     pageSent_ = 0;
     phase_ = Phase::Refusing;
     deadlineMs_ = context_.nowMs() + kRefusingTimeoutMs;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 class HttpRequestFramer;
 }
 
@@ -144,7 +144,7 @@ private:
     qsizetype parsed_ = 0;
     qsizetype passed_ = 0;
     bool clientEnded_ = false;
-    std::unique_ptr<enforcer::HttpRequestFramer> framer_;
+    std::unique_ptr<HttpRequestFramer> framer_;
     qsizetype helloNeeded_ = 1;
 
     QByteArray toServer_;  // bytes for the server not yet sent

@@ -1,6 +1,6 @@
 #include "guard/webfilter/WebRequestFacts.h"
 
-#include "enforcer/proxy/RequestTarget.h"
+#include "shared/http/RequestTarget.h"
 #include "guard/webfilter/OriginalDestination.h"
 
 namespace keldrin::guard {
@@ -45,14 +45,14 @@ std::optional<WebRequestFacts> httpRequestFacts(QByteArrayView method, QByteArra
     } else {
         return std::nullopt;
     }
-    const std::optional<enforcer::RequestTarget> parsed = enforcer::RequestTarget::fromAbsoluteUrl(address);
+    const std::optional<RequestTarget> parsed = RequestTarget::fromAbsoluteUrl(address);
     if (!parsed)
         return std::nullopt;
     if (isAbsoluteHttp(target) && !hostField.isEmpty()) {
         // A server takes the address's host and ignores the Host line; a
         // filter that judged the other one would be misled.
-        const std::optional<enforcer::RequestTarget> named =
-            enforcer::RequestTarget::fromAbsoluteUrl("http://" + hostField.toByteArray() + "/");
+        const std::optional<RequestTarget> named =
+            RequestTarget::fromAbsoluteUrl("http://" + hostField.toByteArray() + "/");
         if (!named || qstrnicmp(named->host.data(), named->host.size(), parsed->host.data(), parsed->host.size()) != 0)
             return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "guard/webfilter/WebTrafficGuard.h"
 
-#include "enforcer/inetfilter/RuleFile.h"
-#include "enforcer/inetfilter/RuleLists.h"
+#include "shared/webfilter/RuleFile.h"
+#include "shared/webfilter/RuleLists.h"
 #include "platform/ProgramFolder.h"
 #include "shared/PolicyList.h"
 
@@ -141,16 +141,16 @@ AccountWebPolicy WebTrafficGuard::webPolicy(const WebRestriction& account)
     policy.hoursBeginMs = row.inetTimeBegin.totalMilliseconds();
     policy.hoursEndMs = row.inetTimeEnd.totalMilliseconds();
 
-    std::unique_ptr<enforcer::RuleLists>& lists = ruleLists_[account.name];
+    std::unique_ptr<RuleLists>& lists = ruleLists_[account.name];
     if (!lists)
-        lists = std::make_unique<enforcer::RuleLists>(joinPath(settings_.programFolder, QStringLiteral("Profile")));
+        lists = std::make_unique<RuleLists>(joinPath(settings_.programFolder, QStringLiteral("Profile")));
     try {
         lists->RebuildRuleLists(row.enableContentFilter, row.inetContent);
-    } catch (const enforcer::RuleFileError& failure) {
+    } catch (const RuleFileError& failure) {
         // The lists read before the failing file stay; the next check reads again.
         report(QStringLiteral("rule files of %1: %2").arg(account.name, QString::fromUtf8(failure.what())));
     }
-    for (int n = 1; n <= enforcer::RuleLists::kCategoryCount; ++n)
+    for (int n = 1; n <= RuleLists::kCategoryCount; ++n)
         policy.ruleLists.append(lists->CategoryList(n));
     policy.ruleLists.append(lists->OwnRules());
     return policy;

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 class RuleLists;
 }
 
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<ListenerProcess> listener_;
     QList<WebRestriction> accounts_;
     QList<AccountWebPolicy> policies_;
-    std::map<QString, std::unique_ptr<enforcer::RuleLists>> ruleLists_;  // per account name
+    std::map<QString, std::unique_ptr<RuleLists>> ruleLists_;  // per account name
     QTimer ruleCheck_;
     bool started_ = false;
     bool applied_ = false;  // policies_ are in force (listener and rules)

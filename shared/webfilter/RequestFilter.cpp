@@ -1,9 +1,9 @@
-#include "enforcer/inetfilter/RequestFilter.h"
+#include "shared/webfilter/RequestFilter.h"
 
-#include "enforcer/inetfilter/CheckRules.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/CheckRules.h"
+#include "shared/webfilter/RuleMatcher.h"
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 bool rulesMatchBeforeHttp(const RuleMatcher& rules, QByteArrayView bytes)
 {
@@ -35,4 +35,4 @@ FilterVerdict judgeRequest(const RequestFacts& request, const FilterConfig& conf
     return verdict;
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

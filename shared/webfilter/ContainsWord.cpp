@@ -1,6 +1,6 @@
-#include "enforcer/inetfilter/ContainsWord.h"
+#include "shared/webfilter/ContainsWord.h"
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 namespace detail {
 
@@ -80,4 +80,4 @@ bool ContainsWord(QStringView fullText, QStringView rule)
     return false;
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,7 +1,7 @@
 // The filter's decision on the facts of one request, without listeners or logs.
 
-#include "enforcer/inetfilter/RequestFilter.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/RequestFilter.h"
+#include "shared/webfilter/RuleMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 
 namespace keldrin {
 namespace {
-
-using namespace keldrin::enforcer;
 
 struct DecisionCase {
     const char* name;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enforcer/proxy/ChunkDataEnd.h"
+#include "shared/http/ChunkDataEnd.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,7 +11,7 @@
 struct http_parser;
 struct http_parser_settings;
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // Frames the HTTP/1.x requests of one browser connection with http_parser and
 // refuses what a proxy must not pass on: bare CR or LF, NUL bytes and folded
@@ -139,4 +139,4 @@ private:
     bool messageDone_ = false;
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // Checks that the data of every chunk of a chunked body is followed by exactly
 // CR LF. http_parser takes any two bytes there, while a server or browser may
@@ -56,4 +56,4 @@ private:
     int matched_ = 2;  // bytes of the CR LF after a chunk's data checked so far
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // Any number of content rules compiled into one trie of their upper-cased
 // characters, so that a search costs one walk per candidate position of the text
@@ -65,4 +65,4 @@ private:
     std::size_t ruleCount_ = 0;
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,10 +1,10 @@
-#include "enforcer/proxy/RequestTarget.h"
+#include "shared/http/RequestTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-namespace keldrin::enforcer::test {
+namespace keldrin::test {
 namespace {
 
 struct TargetCase {
@@ -66,4 +66,4 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestTargetTest, ::testing::ValuesIn(targetCas
                          [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace keldrin::enforcer::test
+}  // namespace keldrin::test

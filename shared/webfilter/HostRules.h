@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // The host as the allowed-sites rule compares it: leading characters below
 // code 33 and trailing ones up to code 32 removed, the letters A-Z lower-cased,
@@ -37,4 +37,4 @@ private:
     bool any_ = false;
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // A rule file that exists but cannot be read.
 class RuleFileError : public std::runtime_error {
@@ -28,4 +28,4 @@ QStringList decodeRuleFile(const QByteArray& bytes);
 // the reason) when it cannot be opened or read.
 QStringList readRuleFile(const QString& path);
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 class AllowedSites;
 class RuleMatcher;
@@ -18,4 +18,4 @@ inline const QString kSiteMode = QStringLiteral("Y");
 QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites, const AllowedSites& allowedSites,
                    const RuleMatcher& rules);
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/RuleMatcher.h"
 #include "platform/FileIdentity.h"
 
 #include <QString>
@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // The nine content rule lists, CategoryLists 1 to 8 (files "b1" to "b8") and
 // OwnRules ("OwnContent.rules"), all in the profile folder, and the RuleMatcher
@@ -66,4 +66,4 @@ private:
     int filesRead_ = 0;
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

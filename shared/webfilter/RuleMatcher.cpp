@@ -1,12 +1,12 @@
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/RuleMatcher.h"
 
-#include "enforcer/inetfilter/ContainsWord.h"
+#include "shared/webfilter/ContainsWord.h"
 
 #include <algorithm>
 #include <deque>
 #include <string>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 RuleMatcher::RuleMatcher(const QStringList& rules)
 {
@@ -154,4 +154,4 @@ bool RuleMatcher::matchesLatin1(QByteArrayView fullText) const
     return matchesIn(nul < 0 ? fullText : fullText.first(nul));
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

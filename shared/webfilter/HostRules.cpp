@@ -1,13 +1,13 @@
-#include "enforcer/inetfilter/HostRules.h"
+#include "shared/webfilter/HostRules.h"
 
-#include "enforcer/inetfilter/ContainsWord.h"
+#include "shared/webfilter/ContainsWord.h"
 #include "shared/TextHelpers.h"
 
 #include <QUrl>
 
 #include <algorithm>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool AllowedSites::contains(const QString& host) const
     return !sites_.isEmpty() && sites_.contains(NormalizeHost(host));
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

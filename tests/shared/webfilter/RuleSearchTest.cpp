@@ -1,10 +1,10 @@
 // The whole-word rule search, host normalisation and the site rule, and the
 // compiled matcher checked against the direct search on random inputs.
 
-#include "enforcer/inetfilter/CheckRules.h"
-#include "enforcer/inetfilter/ContainsWord.h"
-#include "enforcer/inetfilter/HostRules.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/CheckRules.h"
+#include "shared/webfilter/ContainsWord.h"
+#include "shared/webfilter/HostRules.h"
+#include "shared/webfilter/RuleMatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,6 @@
 
 namespace keldrin {
 namespace {
-
-using namespace keldrin::enforcer;
 
 struct WordCase {
     const char* name;

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 namespace detail {
 // Whether each of the first 256 characters is a word character (most searched
@@ -52,4 +52,4 @@ QStringView textBeforeNul(QStringView text);
 // The rule is used as given (callers trim it with trimRule).
 bool ContainsWord(QStringView text, QStringView rule);
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "enforcer/inetfilter/HostRules.h"
+#include "shared/webfilter/HostRules.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <optional>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 class RuleMatcher;
 
@@ -60,4 +60,4 @@ bool rulesMatchBeforeHttp(const RuleMatcher& rules, QByteArrayView bytes);
 // "GET http://a.test/?q=HTTP HTTP/1.1\r\n...". A line without a blank is whole.
 QByteArrayView requestLineWithoutVersion(QByteArrayView header);
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,9 +1,9 @@
-#include "enforcer/inetfilter/CheckRules.h"
+#include "shared/webfilter/CheckRules.h"
 
-#include "enforcer/inetfilter/HostRules.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/HostRules.h"
+#include "shared/webfilter/RuleMatcher.h"
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites, const AllowedSites& allowedSites,
                    const RuleMatcher& rules)
@@ -13,4 +13,4 @@ QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites
     return rules.matches(text) ? kSiteMode : QString();
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

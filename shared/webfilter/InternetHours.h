@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // Whether the filter runs at the time of day `time` for internet hours from
 // `begin` to `end`, all in milliseconds of the day as stored (a stored value with
@@ -13,4 +13,4 @@ namespace keldrin::enforcer {
 // The bounds themselves are outside in every case (strict comparisons).
 bool InsideInternetHours(qint64 time, qint64 begin, qint64 end);
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

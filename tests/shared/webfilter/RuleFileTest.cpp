@@ -1,7 +1,7 @@
 // The rule file format and the selection of the nine rule lists.
 
-#include "enforcer/inetfilter/RuleFile.h"
-#include "enforcer/inetfilter/RuleLists.h"
+#include "shared/webfilter/RuleFile.h"
+#include "shared/webfilter/RuleLists.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +17,6 @@
 
 namespace keldrin {
 namespace {
-
-using namespace keldrin::enforcer;
 
 struct FormatCase {
     const char* name;

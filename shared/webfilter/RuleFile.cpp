@@ -1,8 +1,8 @@
-#include "enforcer/inetfilter/RuleFile.h"
+#include "shared/webfilter/RuleFile.h"
 
 #include <QFile>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 namespace {
 
@@ -64,4 +64,4 @@ QStringList readRuleFile(const QString& path)
     return decodeRuleFile(bytes);
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,11 +1,11 @@
-#include "enforcer/proxy/HttpRequestFramer.h"
+#include "shared/http/HttpRequestFramer.h"
 
 #include <http_parser.h>
 
 #include <climits>
 #include <cstring>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 namespace {
 
@@ -332,4 +332,4 @@ const http_parser_settings& HttpRequestFramer::settings()
     return table;
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,6 +1,6 @@
-#include "enforcer/inetfilter/BlockedPage.h"
+#include "shared/webfilter/BlockedPage.h"
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 QByteArray BlockedPage(const QString& host)
 {
@@ -20,4 +20,4 @@ QByteArray BlockedTunnel()
     return QByteArrayLiteral("HTTP/1.0 403 Forbidden\r\nConnection: close\r\n\r\n");
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -1,6 +1,6 @@
-#include "enforcer/inetfilter/RuleLists.h"
+#include "shared/webfilter/RuleLists.h"
 
-#include "enforcer/inetfilter/RuleFile.h"
+#include "shared/webfilter/RuleFile.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ContentCategories.h"
 
@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 RuleLists::RuleLists(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
 
@@ -93,4 +93,4 @@ void RuleLists::compile()
     matcher_ = RuleMatcher(all);
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

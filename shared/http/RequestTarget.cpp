@@ -1,8 +1,8 @@
-#include "enforcer/proxy/RequestTarget.h"
+#include "shared/http/RequestTarget.h"
 
 #include <http_parser.h>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 namespace {
 
@@ -66,4 +66,4 @@ QByteArray RequestTarget::originForm() const
     return pathAndQuery.toByteArray();
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

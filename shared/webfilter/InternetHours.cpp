@@ -1,6 +1,6 @@
-#include "enforcer/inetfilter/InternetHours.h"
+#include "shared/webfilter/InternetHours.h"
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 bool InsideInternetHours(qint64 time, qint64 begin, qint64 end)
 {
@@ -9,4 +9,4 @@ bool InsideInternetHours(qint64 time, qint64 begin, qint64 end)
     return time > begin || time < end;
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // Where a request line sends its request: the parts of its target, as views
 // into the bytes it was parsed from (valid as long as they are).
@@ -28,4 +28,4 @@ struct RequestTarget {
     QByteArray originForm() const;
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace keldrin::enforcer {
+namespace keldrin {
 
 // The reply sent instead of a blocked request: a "403 Forbidden" header with
 // "Connection: close" and a short HTML page naming `host`, every line ended by
@@ -15,4 +15,4 @@ QByteArray BlockedPage(const QString& host);
 // close", no page (a browser shows none for a failed tunnel).
 QByteArray BlockedTunnel();
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin
