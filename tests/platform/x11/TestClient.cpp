@@ -59,6 +59,13 @@ bool TestClient::command(const char* command)
     return readLine(kTimeoutMs) == QLatin1String("ok");
 }
 
+QString TestClient::answer(const char* command)
+{
+    process_->write(QByteArray(command) + '\n');
+    const QString line = readLine(kTimeoutMs);
+    return readLine(kTimeoutMs) == QLatin1String("ok") ? line : QString();
+}
+
 bool TestClient::waitForEnd(int timeoutMs)
 {
     return waitUntil([this] { return process_->state() == QProcess::NotRunning; }, timeoutMs);

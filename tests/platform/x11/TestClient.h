@@ -24,8 +24,11 @@ public:
     uint32_t window() const { return windows_.empty() ? 0 : windows_.front(); }
     qint64 pid() const { return process_->processId(); }
 
-    // Sends "map", "unmap", "destroy" and waits for the client's "ok".
+    // Sends "map", "unmap", "destroy", "raise N" and waits for the client's "ok".
     bool command(const char* command);
+    // Sends a command that answers one line before its "ok" ("grab"); the
+    // line, or the empty text when none came.
+    QString answer(const char* command);
     bool running() const { return process_->state() != QProcess::NotRunning; }
     // Waits (running the event loop) until the client has ended, at most `timeoutMs`.
     bool waitForEnd(int timeoutMs);

@@ -11,7 +11,11 @@
 //
 // Prints "windows <id> ..." once the windows exist (and are mapped), then "ok"
 // after each command read from standard input: "map", "unmap", "destroy",
-// "exit". Exits 3 when the X server closes the connection.
+// "exit", "raise N" (raises its windows N times in a row, as a program that
+// wants to stay on top does), "grab" (tries to grab the keyboard and the
+// pointer on its first window and prints "grab <keyboard status> <pointer
+// status>", 0 meaning success, then lets go). Exits 3 when the X server closes
+// the connection.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -108,6 +112,23 @@ uint32_t pixelOf(const xcb_screen_t* screen, uint32_t rgb)
 void sync(xcb_connection_t* c)
 {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void printGrabs(xcb_connection_t* c, xcb_window_t window)
+{
+    xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
+        c,
+        xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    std::printf("grab %d %d\n", keyboard ? keyboard->status : -1, pointer ? pointer->status : -1);
+    std::fflush(stdout);
+    std::free(keyboard);
+    std::free(pointer);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
 }
 
 }  // namespace
@@ -209,6 +230,16 @@ int main(int argc, char** argv)
                 else if (command == "destroy")
                     xcb_destroy_window(c, window);
             }
+            if (command.rfind("raise ", 0) == 0) {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                for (int i = std::atoi(command.c_str() + 6); i > 0; --i) {
+                    for (xcb_window_t window : windows)
+                        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+                    sync(c);
+                }
+            }
+            if (command == "grab" && !windows.empty())
+                printGrabs(c, windows.front());
             if (command == "destroy")
                 windows.clear();
             if (command == "exit")
