@@ -49,6 +49,10 @@ void TopLevelWatcher::handle(const xcb_generic_event_t* event, std::vector<TopLe
             managerMayHaveChanged_ = true;
         else if (e->atom == x_.atom(Atom::NetClientList))
             clientListChanged_ = true;
+        // A manager may set its check before it takes the redirection: its
+        // first client list says it manages now.
+        if (e->atom == x_.atom(Atom::NetClientList) && !followsClientList())
+            managerMayHaveChanged_ = true;
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -67,7 +71,11 @@ void TopLevelWatcher::handle(const xcb_generic_event_t* event, std::vector<TopLe
     }
     case XCB_MAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (!followsClientList() && e->event == root && !e->override_redirect)
+        if (e->event != root)
+            break;
+        if (e->override_redirect)
+            changes.push_back({e->window, TopLevelChange::Kind::OverrideRedirectShown});
+        else if (!followsClientList())
             add(e->window, changes);
         break;
     }
@@ -95,10 +103,9 @@ void TopLevelWatcher::chooseSource(std::vector<TopLevelChange>& changes, bool in
     const xcb_window_t manager = windowManagerCheckWindow(x_);
     if (!initial && manager == managerCheck_)
         return;
-    const bool hadManager = followsClientList();
     managerCheck_ = manager;
-    if (initial || hadManager != followsClientList())
-        selectRootEvents(!followsClientList());
+    if (initial)
+        selectRootEvents();
     if (manager != XCB_WINDOW_NONE) {
         // Its destruction says that the manager ended.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -114,10 +121,12 @@ void TopLevelWatcher::chooseSource(std::vector<TopLevelChange>& changes, bool in
     }
 }
 
-void TopLevelWatcher::selectRootEvents(bool childEvents)
+void TopLevelWatcher::selectRootEvents()
 {
-    // Selected before the windows are read, so no change between the two is missed.
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | (childEvents ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+    // Selected before the windows are read, so no change between the two is
+    // missed. The children's events are needed with a window manager too: the
+    // override-redirect windows it does not list.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x_.get(), x_.root(), XCB_CW_EVENT_MASK, &mask);
 }
 
@@ -128,12 +137,12 @@ void TopLevelWatcher::compareWith(const std::vector<xcb_window_t>& current, std:
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (xcb_window_t window : known_) {
         if (!std::binary_search(sorted.begin(), sorted.end(), window))
-            changes.push_back({window, false});
+            changes.push_back({window, TopLevelChange::Kind::WentAway});
     }
     for (xcb_window_t window : current) {
         // A window listed twice is reported once.
         if (!isKnown(window)) {
-            changes.push_back({window, true});
+            changes.push_back({window, TopLevelChange::Kind::Appeared});
             known_.insert(std::lower_bound(known_.begin(), known_.end(), window), window);
         }
     }
@@ -146,7 +155,7 @@ void TopLevelWatcher::add(xcb_window_t window, std::vector<TopLevelChange>& chan
     if (at != known_.end() && *at == window)
         return;
     known_.insert(at, window);
-    changes.push_back({window, true});
+    changes.push_back({window, TopLevelChange::Kind::Appeared});
 }
 
 void TopLevelWatcher::remove(xcb_window_t window, std::vector<TopLevelChange>& changes)
@@ -155,7 +164,7 @@ void TopLevelWatcher::remove(xcb_window_t window, std::vector<TopLevelChange>& c
     if (at == known_.end() || *at != window)
         return;
     known_.erase(at);
-    changes.push_back({window, false});
+    changes.push_back({window, TopLevelChange::Kind::WentAway});
 }
 
 bool TopLevelWatcher::isKnown(xcb_window_t window) const

@@ -7,17 +7,28 @@
 namespace keldrin::x11 {
 
 // One window that became a top-level window (appeared) or stopped being one
-// (went away), in the sense of TopLevelWindows.h.
+// (went away), in the sense of TopLevelWindows.h; or an override-redirect
+// child of the root that was mapped (shown over the others, where no window
+// manager places it: menus, tooltips, but also any window a program wants to
+// keep out of the manager's hands). Override-redirect windows are not
+// top-level windows: they are reported each time they are shown, never as
+// going away.
 struct TopLevelChange {
+    enum class Kind {
+        Appeared,
+        WentAway,
+        OverrideRedirectShown
+    };
     xcb_window_t window;
-    bool appeared;
+    Kind kind;
 };
 
 // Follows the top-level windows of a display from its events and tells what
 // changed. While an EWMH window manager runs, it compares the root's
 // _NET_CLIENT_LIST before and after each change of the property; otherwise it
 // follows the mapping, unmapping, reparenting and destruction of the root's
-// children. It notices a window manager that starts, ends or is replaced (the
+// children. In both cases it reports every override-redirect child of the
+// root that is mapped. It notices a window manager that starts, ends or is replaced (the
 // root's _NET_SUPPORTING_WM_CHECK and the destruction of the manager's check
 // window) and then compares the new source's windows with the ones it knew.
 //
@@ -49,7 +60,7 @@ public:
 private:
     void handle(const xcb_generic_event_t* event, std::vector<TopLevelChange>& changes);
     void chooseSource(std::vector<TopLevelChange>& changes, bool initial);
-    void selectRootEvents(bool childEvents);
+    void selectRootEvents();
     void compareWith(const std::vector<xcb_window_t>& current, std::vector<TopLevelChange>& changes);
     void add(xcb_window_t window, std::vector<TopLevelChange>& changes);
     void remove(xcb_window_t window, std::vector<TopLevelChange>& changes);

@@ -45,8 +45,16 @@ std::vector<std::vector<uint32_t>> readList32(const XcbConnection& x, const std:
 
 xcb_window_t windowManagerCheckWindow(const XcbConnection& x)
 {
+    // Any program can set the properties; only a manager holds the root's
+    // redirection (one client at a time), and the server tells whether some
+    // client does.
+    const xcb_get_window_attributes_cookie_t rootAttributes = xcb_get_window_attributes(x.get(), x.root());
     const xcb_atom_t check = x.atom(Atom::NetSupportingWmCheck);
     const std::vector<uint32_t> fromRoot = readList32(x, x.root(), check, XCB_ATOM_WINDOW);
+    XcbPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), rootAttributes, nullptr));
+    if (!attributes || !(attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
+        return XCB_WINDOW_NONE;
     if (fromRoot.empty() || fromRoot.front() == XCB_WINDOW_NONE)
         return XCB_WINDOW_NONE;
     const std::vector<uint32_t> fromChild = readList32(x, fromRoot.front(), check, XCB_ATOM_WINDOW);
@@ -68,7 +76,10 @@ std::vector<xcb_window_t> rootChildren(const XcbConnection& x)
     return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
 }
 
-std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x)
+namespace {
+
+// The mapped children of the root whose override-redirect flag is `overrideRedirect`.
+std::vector<xcb_window_t> mappedChildren(const XcbConnection& x, bool overrideRedirect)
 {
     const std::vector<xcb_window_t> children = rootChildren(x);
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
@@ -79,10 +90,23 @@ std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x)
     for (size_t i = 0; i < children.size(); ++i) {
         XcbPointer<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(x.get(), cookies[i], nullptr));
-        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED && !attributes->override_redirect)
+        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED
+            && (attributes->override_redirect != 0) == overrideRedirect)
             mapped.push_back(children[i]);
     }
     return mapped;
+}
+
+}  // namespace
+
+std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x)
+{
+    return mappedChildren(x, false);
+}
+
+std::vector<xcb_window_t> mappedOverrideRedirectChildren(const XcbConnection& x)
+{
+    return mappedChildren(x, true);
 }
 
 std::vector<xcb_window_t> topLevelWindows(const XcbConnection& x)

@@ -28,7 +28,9 @@ std::vector<std::vector<uint32_t>> readList32(const XcbConnection& x, const std:
 // The check window of a running EWMH window manager: the window named by the
 // root's _NET_SUPPORTING_WM_CHECK when that window names itself in the same
 // property (a window manager that ended leaves the root property pointing at a
-// window that is gone). XCB_WINDOW_NONE when no such manager runs.
+// window that is gone) and some client holds the root's substructure
+// redirection, as only a window manager does (any program can set the
+// properties and so claim to be one). XCB_WINDOW_NONE when no such manager runs.
 xcb_window_t windowManagerCheckWindow(const XcbConnection& x);
 
 // The root's _NET_CLIENT_LIST, in the manager's order (order of mapping).
@@ -39,6 +41,10 @@ std::vector<xcb_window_t> rootChildren(const XcbConnection& x);
 
 // The children of the root window that are mapped and not override-redirect.
 std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x);
+
+// The children of the root window that are mapped and override-redirect:
+// windows shown where no window manager handles them.
+std::vector<xcb_window_t> mappedOverrideRedirectChildren(const XcbConnection& x);
 
 // The top-level windows (see above): clientList() while an EWMH window manager
 // runs, else mappedRootChildren().

@@ -10,11 +10,11 @@ constexpr int kTimeoutMs = 10000;
 
 }  // namespace
 
-TestClient::TestClient(const std::string& display, const QStringList& arguments)
+TestClient::TestClient(const std::string& display, const QStringList& arguments, const QString& program)
     : process_(std::make_unique<QProcess>())
 {
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(KELDRIN_X11_TEST_CLIENT),
+    process_->start(program.isEmpty() ? QStringLiteral(KELDRIN_X11_TEST_CLIENT) : program,
                     QStringList{QStringLiteral("--display"), QString::fromStdString(display)} + arguments);
     if (!process_->waitForStarted(kTimeoutMs))
         return;

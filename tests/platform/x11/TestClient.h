@@ -12,8 +12,9 @@ namespace keldrin::test {
 // display and waits until its windows exist.
 class TestClient {
 public:
-    // Starts the client; started() tells whether its windows exist (at most 10 s).
-    TestClient(const std::string& display, const QStringList& arguments = {});
+    // Starts the client (`program`: a copy of it elsewhere; empty: the built
+    // one); started() tells whether its windows exist (at most 10 s).
+    TestClient(const std::string& display, const QStringList& arguments = {}, const QString& program = {});
     // Ends the client if it still runs.
     ~TestClient();
     TestClient(const TestClient&) = delete;

@@ -8,6 +8,8 @@
 //       [--class NAME] [--type dock|desktop] [--net-wm-pid N]
 //       [--geometry X,Y,W,H] [--color RRGGBB] [--override-redirect] [--unmapped]
 //       [--uid N]   run as this user (when started as root)
+//       [--claim-wm 1]   claim to be the window manager (the root's and its first
+//           window's _NET_SUPPORTING_WM_CHECK), without managing anything
 //
 // Prints "windows <id> ..." once the windows exist (and are mapped), then "ok"
 // after each command read from standard input: "map", "unmap", "destroy",
@@ -42,6 +44,7 @@ struct Options {
     uint32_t color = 0x336699;
     bool overrideRedirect = false;
     bool unmapped = false;
+    bool claimWm = false;
     long uid = -1;
 };
 
@@ -71,6 +74,8 @@ Options parse(int argc, char** argv)
             options.overrideRedirect = std::string(value) == "1";
         else if (name == "--unmapped")
             options.unmapped = std::string(value) == "1";
+        else if (name == "--claim-wm")
+            options.claimWm = std::string(value) == "1";
         else if (name == "--uid")
             options.uid = std::atol(value);
     }
@@ -183,6 +188,11 @@ int main(int argc, char** argv)
         if (!options.unmapped)
             xcb_map_window(c, window);
         windows.push_back(window);
+    }
+    if (options.claimWm && !windows.empty()) {
+        const xcb_atom_t check = intern(c, "_NET_SUPPORTING_WM_CHECK");
+        for (xcb_window_t on : {windows.front(), screen->root})
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &windows.front());
     }
     sync(c);
     std::printf("windows");
