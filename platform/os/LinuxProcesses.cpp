@@ -101,13 +101,11 @@ std::vector<ProcessId> LinuxProcesses::processesOfThisAccount() const
         const ProcessId pid = entry.toLongLong(&number);
         if (!number || isThisProcess(pid))
             continue;
-        // The folder belongs to the process's effective user: a stat spares
-        // reading the status of every other account's process.
+        // The folder belongs to the process's effective user: one stat per
+        // process, no file read.
         struct stat folder {};
-        if (::stat(QFile::encodeName(procRoot_ + QLatin1Char('/') + entry).constData(), &folder) != 0
-            || folder.st_uid != me)
-            continue;
-        if (belongsToThisAccount(pid))
+        if (::stat(QFile::encodeName(procRoot_ + QLatin1Char('/') + entry).constData(), &folder) == 0
+            && folder.st_uid == me)
             pids.push_back(pid);
     }
     return pids;

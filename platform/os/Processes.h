@@ -38,7 +38,9 @@ public:
     // effective user ids are our real user id (a set-user-id program started by
     // the user is not). False when there is no such process.
     virtual bool belongsToThisAccount(ProcessId pid) const = 0;
-    // The processes of this account (as belongsToThisAccount), without this one.
+    // The processes that run with this account's rights (their effective user
+    // is our real user), without this one: the candidates to look at. Acting
+    // on one (askToEnd, endProcess) checks belongsToThisAccount again.
     virtual std::vector<ProcessId> processesOfThisAccount() const = 0;
     // Whether the program file at `path` lies in the system's program folders:
     // the file and every folder above it belong to root and neither their
