@@ -79,6 +79,16 @@ std::string valueIn(const EnvironmentEntries& entries, std::string_view name)
     return {};
 }
 
+std::string ownProgramPath()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "/proc/self/exe";
+    path[length] = '\0';
+    return path;
+}
+
 }  // namespace
 
 bool hasLoaderVariables(const EnvironmentEntries& entries)
@@ -125,7 +135,8 @@ std::string useCleanEnvironment(char** argv)
             for (std::string& entry : clean)
                 pointers.push_back(entry.data());
             pointers.push_back(nullptr);
-            ::execve("/proc/self/exe", argv, pointers.data());
+            // By the file's own path, so the process keeps its name ("exe" otherwise).
+            ::execve(ownProgramPath().c_str(), argv, pointers.data());
             report = std::string("cannot start again without the loader variables of the environment: ")
                 + std::strerror(errno);
             clean.pop_back();

@@ -31,8 +31,8 @@ bool hasLoaderVariables(const EnvironmentEntries& entries);
 EnvironmentEntries cleanEnvironment(const EnvironmentEntries& entries);
 
 // Makes this process run with the clean environment of its own environment.
-// With loader variables set, it starts its own program again
-// (/proc/self/exe, same arguments) with the clean environment and does not
+// With loader variables set, it starts its own program file again (the file
+// of /proc/self/exe, same arguments) with the clean environment and does not
 // return, unless that start fails or was made already (a library that puts
 // the variables back); otherwise it replaces the environment in place.
 // Call it first in main, before any library reads the environment. Returns a

@@ -55,11 +55,46 @@ xcb_window_t FrontWindowKeeper::topLevelOf(xcb_window_t window) const
     return XCB_WINDOW_NONE;
 }
 
-bool FrontWindowKeeper::coveredByAnother() const
+xcb_window_t FrontWindowKeeper::windowAbove() const
 {
     // The root's children are listed bottom to top.
     const std::vector<xcb_window_t> children = rootChildren(*connection_);
-    return !children.empty() && children.back() != topLevel_;
+    return children.empty() || children.back() == topLevel_ ? xcb_window_t{XCB_WINDOW_NONE} : children.back();
+}
+
+bool FrontWindowKeeper::fightsForTheTop(xcb_window_t above)
+{
+    XcbPointer<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
+        connection_->get(), xcb_get_window_attributes(connection_->get(), above), nullptr)};
+    // Managed windows are stacked by their window manager, below this one;
+    // a window of the kept window's own client (its toolkit's) is never fought.
+    const uint32_t clientMask = ~xcb_get_setup(connection_->get())->resource_id_mask;
+    if (!attributes || !attributes->override_redirect || (above & clientMask) == (window_ & clientMask))
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (above != fighter_ || now - fightStart_ > std::chrono::seconds(1)) {
+        fighter_ = above;
+        fightStart_ = now;
+        fights_ = 0;
+    }
+    return ++fights_ >= kFightLimit;
+}
+
+void FrontWindowKeeper::raise(Repairs& repairs)
+{
+    if (topLevel_ == XCB_WINDOW_NONE)
+        return;
+    const xcb_window_t above = windowAbove();
+    if (above == XCB_WINDOW_NONE)
+        return;
+    if (fightsForTheTop(above)) {
+        xcb_kill_client(connection_->get(), above);
+        fighter_ = XCB_WINDOW_NONE;
+        ++repairs.clientsEnded;
+    }
+    const uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_->get(), topLevel_, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
+    ++repairs.raised;
 }
 
 void FrontWindowKeeper::keep(xcb_window_t window)
@@ -82,10 +117,8 @@ void FrontWindowKeeper::watch()
     // An unmap or a cover before the selections took effect sent no event: look once.
     if (!isMapped())
         xcb_map_window(connection_->get(), window_);
-    if (topLevel_ != XCB_WINDOW_NONE && coveredByAnother()) {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_->get(), topLevel_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    }
+    Repairs ignored;
+    raise(ignored);
     connection_->flush();
 }
 
@@ -95,7 +128,7 @@ void FrontWindowKeeper::release()
         return;
     if (watching_)
         selectEvents(window_, XCB_EVENT_MASK_NO_EVENT);
-    window_ = topLevel_ = XCB_WINDOW_NONE;
+    window_ = topLevel_ = fighter_ = XCB_WINDOW_NONE;
     watching_ = false;
     connection_->discardEvents();
 }
@@ -142,11 +175,7 @@ FrontWindowKeeper::Repairs FrontWindowKeeper::handleEvents()
             xcb_map_window(connection_->get(), window_);
             ++repairs.mapped;
         }
-        if (topLevel_ != XCB_WINDOW_NONE && coveredByAnother()) {
-            const uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(connection_->get(), topLevel_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            ++repairs.raised;
-        }
+        raise(repairs);
         connection_->flush();
         // The round trips above may have queued new events: read on.
     }

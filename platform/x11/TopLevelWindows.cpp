@@ -43,23 +43,22 @@ std::vector<std::vector<uint32_t>> readList32(const XcbConnection& x, const std:
     return result;
 }
 
-xcb_window_t windowManagerCheckWindow(const XcbConnection& x)
+bool clientListManagerRuns(const XcbConnection& x)
 {
-    // Any program can set the properties; only a manager holds the root's
-    // redirection (one client at a time), and the server tells whether some
-    // client does.
     const xcb_get_window_attributes_cookie_t rootAttributes = xcb_get_window_attributes(x.get(), x.root());
-    const xcb_atom_t check = x.atom(Atom::NetSupportingWmCheck);
-    const std::vector<uint32_t> fromRoot = readList32(x, x.root(), check, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t list =
+        xcb_get_property(x.get(), 0, x.root(), x.atom(Atom::NetClientList), XCB_ATOM_WINDOW, 0, 0);
     XcbPointer<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(x.get(), rootAttributes, nullptr));
-    if (!attributes || !(attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
-        return XCB_WINDOW_NONE;
-    if (fromRoot.empty() || fromRoot.front() == XCB_WINDOW_NONE)
-        return XCB_WINDOW_NONE;
-    const std::vector<uint32_t> fromChild = readList32(x, fromRoot.front(), check, XCB_ATOM_WINDOW);
-    return !fromChild.empty() && fromChild.front() == fromRoot.front() ? fromRoot.front()
-                                                                       : xcb_window_t{XCB_WINDOW_NONE};
+    XcbPointer<xcb_get_property_reply_t> listed(xcb_get_property_reply(x.get(), list, nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) && listed
+        && listed->type == XCB_ATOM_WINDOW;
+}
+
+xcb_window_t claimedManagerCheckWindow(const XcbConnection& x)
+{
+    const std::vector<uint32_t> fromRoot = readList32(x, x.root(), x.atom(Atom::NetSupportingWmCheck), XCB_ATOM_WINDOW);
+    return fromRoot.empty() ? xcb_window_t{XCB_WINDOW_NONE} : fromRoot.front();
 }
 
 std::vector<xcb_window_t> clientList(const XcbConnection& x)
@@ -111,7 +110,7 @@ std::vector<xcb_window_t> mappedOverrideRedirectChildren(const XcbConnection& x)
 
 std::vector<xcb_window_t> topLevelWindows(const XcbConnection& x)
 {
-    return windowManagerCheckWindow(x) != XCB_WINDOW_NONE ? clientList(x) : mappedRootChildren(x);
+    return clientListManagerRuns(x) ? clientList(x) : mappedRootChildren(x);
 }
 
 }  // namespace keldrin::x11

@@ -170,6 +170,25 @@ TEST_F(LockWindowX11Test, AResizeByAnotherProgramIsUndone)
     EXPECT_TRUE(waitUntil([this] { return serverGeometry() == QRect(0, 0, 800, 600); }, 5000));
 }
 
+// A window shown over it once (a notification) is covered; one raised over it
+// again and again would share the screen with it in turns: its program loses
+// its display connection.
+TEST_F(LockWindowX11Test, AWindowThatFightsForTheTopLosesItsConnection)
+{
+    showLock();
+    auto notification = std::make_unique<TestClient>(
+        server->display(), QStringList{"--override-redirect", "1", "--geometry", "600,0,200,80", "--unmapped", "1"});
+    ASSERT_TRUE(notification->command("map"));
+    auto cover = std::make_unique<TestClient>(
+        server->display(), QStringList{"--override-redirect", "1", "--geometry", "0,0,800,600"});
+    ASSERT_TRUE(cover->started());
+    cover->send("raise 100000");  // while this test's event loop, and so the lock window's, runs
+    ASSERT_TRUE(cover->waitForEnd(10000));
+    EXPECT_EQ(cover->exitCode(), 3) << "the X server closed its connection";
+    EXPECT_TRUE(waitUntil([this] { return inFront(); }, 5000));
+    EXPECT_TRUE(notification->running());
+}
+
 TEST_F(LockWindowX11Test, NoOtherProgramCanGrabTheKeyboardOrThePointer)
 {
     // The child's program draws a window over everything and asks for the input.
@@ -288,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](LockWindowUnderOpenboxTest& t, TestClient&) {
                       TestClient& cover = t.startProgram({"--override-redirect", "1", "--geometry", "0,0,800,600"});
                       ASSERT_TRUE(cover.started());
-                      ASSERT_TRUE(cover.command("raise 500"));
+                      cover.send("raise 100000");
                   }},
         ChildMove{"AnotherProgramActivatedAndRaised",
                   [](LockWindowUnderOpenboxTest& t, TestClient& program) { t.activateAndRaise(program.window()); }},

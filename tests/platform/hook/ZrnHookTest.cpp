@@ -170,6 +170,24 @@ TEST_F(ZrnHookTest, AClaimToBeTheWindowManagerChangesNothing)
     EXPECT_NE(std::string(ZrnHookWindowSourceText()).find("mapped children"), std::string::npos);
 }
 
+// While a manager manages, clearing its check on the root (one xprop of the
+// child's) must not make the watch follow the root's children: those would
+// be the manager's frames.
+TEST_F(ZrnHookTest, ClearingTheManagersCheckChangesNothingWhileItManages)
+{
+    const auto x = connect();
+    ASSERT_TRUE(x);
+    TestWindowManager manager(*x);
+    startHook();
+    const uint32_t none = XCB_WINDOW_NONE;
+    xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), x->atom(x11::Atom::NetSupportingWmCheck),
+                        XCB_ATOM_WINDOW, 32, 1, &none);
+    const auto later = startClient();
+    manager.setClientList({later->window()});
+    EXPECT_EQ(next(1), (std::vector<Notification>{{later->window(), kCreated}}));
+    EXPECT_NE(std::string(ZrnHookWindowSourceText()).find("client list"), std::string::npos);
+}
+
 TEST_F(ZrnHookTest, AWindowManagerThatEndsOrStartsChangesTheSource)
 {
     const auto x = connect();

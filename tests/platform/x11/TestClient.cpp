@@ -59,6 +59,12 @@ bool TestClient::command(const char* command)
     return readLine(kTimeoutMs) == QLatin1String("ok");
 }
 
+void TestClient::send(const char* command)
+{
+    process_->write(QByteArray(command) + '\n');
+    process_->waitForBytesWritten(kTimeoutMs);
+}
+
 QString TestClient::answer(const char* command)
 {
     process_->write(QByteArray(command) + '\n');

@@ -27,6 +27,9 @@ public:
 
     // Sends "map", "unmap", "destroy", "raise N" and waits for the client's "ok".
     bool command(const char* command);
+    // Sends a command and returns at once (the test's event loop runs on while
+    // the client carries it out).
+    void send(const char* command);
     // Sends a command that answers one line before its "ok" ("grab"); the
     // line, or the empty text when none came.
     QString answer(const char* command);

@@ -34,7 +34,7 @@ TestOpenbox::TestOpenbox(const std::string& display)
     running_ = waitUntil(
         [&] {
             x->discardEvents();
-            return x11::windowManagerCheckWindow(*x) != XCB_WINDOW_NONE;
+            return x11::clientListManagerRuns(*x);
         },
         10000);
 }
