@@ -174,8 +174,8 @@ int main(int argc, char* argv[])
     enforcer.addSubsystem(std::move(timeControl));
     // After the time control, whose load installs the hook library.
     enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
-        enforcer, ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks, screenCapture,
-                                          programStarter},
+        enforcer,
+        ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks, screenCapture, programStarter},
         [filter] { filter->StopListeners(); })));
 
     window.startUp();

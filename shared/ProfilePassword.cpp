@@ -25,10 +25,10 @@ QByteArray deriveKey(const QString& plain, const QByteArray& salt, int iteration
 {
     const QByteArray password = plain.toUtf8();
     QByteArray key(kKeyBytes, Qt::Uninitialized);
-    const int done = PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                                       reinterpret_cast<const unsigned char*>(salt.constData()),
-                                       static_cast<int>(salt.size()), iterations, EVP_sha256(), kKeyBytes,
-                                       reinterpret_cast<unsigned char*>(key.data()));
+    const int done =
+        PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
     // A failed derivation (out of memory) gives a key nothing matches.
     return done == 1 ? key : QByteArray();
 }
@@ -79,8 +79,8 @@ QString hashProfilePassword(const QString& plain, int iterations)
     QRandomGenerator::system()->fillRange(words.data(), static_cast<qsizetype>(words.size()));
     const QByteArray salt(reinterpret_cast<const char*>(words.data()), kSaltBytes);
     const QByteArray key = deriveKey(plain, salt, iterations);
-    return kPrefix + QString::number(iterations) + QLatin1Char('$')
-        + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+    return kPrefix + QString::number(iterations) + QLatin1Char('$') + QString::fromLatin1(salt.toBase64())
+        + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
 bool isHashedProfilePassword(const QString& stored)

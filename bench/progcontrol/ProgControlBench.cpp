@@ -16,10 +16,10 @@
 #include "enforcer/progcontrol/ProgramControl.h"
 #include "platform/os/LinuxProcesses.h"
 #include "platform/registry/Registry.h"
-#include "tests/support/ForwardingProcesses.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeProgramControlServices.h"
+#include "tests/support/ForwardingProcesses.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <QCoreApplication>

@@ -22,7 +22,8 @@ void BM_CheckPassword(benchmark::State& state)
     const QString stored = hashProfilePassword(QStringLiteral("correct horse"), rounds);
     for (auto _ : state)
         benchmark::DoNotOptimize(profilePasswordMatches(stored, QStringLiteral("a guess")));
-    state.counters["guesses/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["guesses/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CheckPassword)->Arg(kProfilePasswordIterations)->Arg(60000)->Unit(benchmark::kMillisecond);
 

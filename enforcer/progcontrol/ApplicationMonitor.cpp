@@ -7,11 +7,11 @@
 #include "enforcer/core/Policy.h"
 #include "enforcer/progcontrol/ProgramRules.h"
 #include "platform/Clock.h"
+#include "platform/os/Processes.h"
 #include "platform/os/ProgramNames.h"
 #include "platform/os/ProgramStarter.h"
-#include "platform/os/Processes.h"
-#include "platform/os/WindowSystem.h"
 #include "platform/os/WindowNotifications.h"
+#include "platform/os/WindowSystem.h"
 
 #include <QFileInfo>
 #include <QSet>

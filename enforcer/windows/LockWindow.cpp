@@ -80,8 +80,7 @@ QToolButton* makeButton(QWidget* parent, const QString& caption)
 }  // namespace
 
 LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       registry_(registry),
       folder_(folder)
 {

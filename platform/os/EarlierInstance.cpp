@@ -106,8 +106,8 @@ InstanceFacts readInstanceFacts(const QString& procRoot, pid_t pid)
     }
     const QList<QByteArray> arguments = readAll(entryPath(procRoot, pid, "cmdline")).split('\0');
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        facts.informationOnly = facts.informationOnly || arguments[i] == "--help" || arguments[i] == "-h"
-            || arguments[i] == "--version";
+        facts.informationOnly =
+            facts.informationOnly || arguments[i] == "--help" || arguments[i] == "-h" || arguments[i] == "--version";
     facts.known = true;
     return facts;
 }
@@ -120,10 +120,9 @@ bool isEarlierInstance(const InstanceFacts& self, const InstanceFacts& other)
     const bool sameProgram = other.executable == self.executable && other.executableDevice == self.executableDevice
         && other.executableInode == self.executableInode;
     const bool alive = !QByteArrayLiteral("TtZXx").contains(other.state) && !other.traced;
-    const bool earlier = other.startTicks < self.startTicks
-        || (other.startTicks == self.startTicks && other.pid < self.pid);
-    return sameAccount && sameProgram && other.display == self.display && alive && !other.informationOnly
-        && earlier;
+    const bool earlier =
+        other.startTicks < self.startTicks || (other.startTicks == self.startTicks && other.pid < self.pid);
+    return sameAccount && sameProgram && other.display == self.display && alive && !other.informationOnly && earlier;
 }
 
 pid_t findEarlierInstance(const QString& procRoot)

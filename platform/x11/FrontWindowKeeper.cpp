@@ -27,8 +27,9 @@ FrontWindowKeeper::FrontWindowKeeper(std::unique_ptr<XcbConnection> connection) 
 bool FrontWindowKeeper::selectEvents(xcb_window_t window, uint32_t mask) const
 {
     // Event masks are per client: this selection leaves the owner's own alone.
-    XcbPointer<xcb_generic_error_t> error{xcb_request_check(
-        connection_->get(), xcb_change_window_attributes_checked(connection_->get(), window, XCB_CW_EVENT_MASK, &mask))};
+    XcbPointer<xcb_generic_error_t> error{
+        xcb_request_check(connection_->get(),
+                          xcb_change_window_attributes_checked(connection_->get(), window, XCB_CW_EVENT_MASK, &mask))};
     return !error;
 }
 

@@ -134,9 +134,10 @@ TEST_F(ProfileStoreTest, APasswordOpenedInAnOlderFormIsHashedAnewAtTheNextSave)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        program.runSql(store.path(), QStringLiteral("DELETE FROM main; INSERT INTO main ([password], hintpass) "
-                                                    "VALUES ('%1', 'hint')")
-                                         .arg(c.stored));
+        program.runSql(store.path(),
+                       QStringLiteral("DELETE FROM main; INSERT INTO main ([password], hintpass) "
+                                      "VALUES ('%1', 'hint')")
+                           .arg(c.stored));
         store.rememberLogin(c.stored, QStringLiteral("legacy"));
         store.save(mainInput(), std::nullopt);
 

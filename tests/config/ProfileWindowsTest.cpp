@@ -193,11 +193,9 @@ TEST_F(ProfileWindowsTest, APasswordShorterThanEightCharactersIsWarnedOf)
         }
     }));
     window->showProfileParameters();
-    EXPECT_EQ(shown, (std::vector<std::pair<QString, bool>>{{"", false},
-                                                            {"1234", true},
-                                                            {"1234567", true},
-                                                            {"12345678", false},
-                                                            {"a much longer one", false}}));
+    EXPECT_EQ(shown,
+              (std::vector<std::pair<QString, bool>>{
+                  {"", false}, {"1234", true}, {"1234567", true}, {"12345678", false}, {"a much longer one", false}}));
 }
 
 TEST_F(ProfileWindowsTest, ApplySavesTheHashedPasswordWhichThenOpensTheProfile)

@@ -6,9 +6,9 @@
 #include "platform/database/Connection.h"
 #include "platform/database/Query.h"
 #include "platform/os/Accounts.h"
-#include "shared/LogDatabaseFormat.h"
 #include "platform/x11/TopLevelWindows.h"
 #include "platform/x11/XcbConnection.h"
+#include "shared/LogDatabaseFormat.h"
 #include "tests/platform/x11/XvfbServer.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -16,8 +16,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -90,7 +90,10 @@ protected:
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
-    bool started(int count) { return waitFor([&] { return events(logdb::kProgramStarted) == count; }, 10); }
+    bool started(int count)
+    {
+        return waitFor([&] { return events(logdb::kProgramStarted) == count; }, 10);
+    }
 
     // The environment a process was started with (after a new start, the new one's).
     static QByteArrayList environmentOf(const QProcess& process)
@@ -198,7 +201,6 @@ TEST_F(KdnwatchProcessTest, AnIdleStartSaysWhichProfileItWaitsForAndWhere)
     EXPECT_TRUE(errors.contains(QFile::encodeName(dir.file(QStringLiteral("Profile/KIDS.kdn"))))) << errors.constData();
 }
 
-
 // What a child ran before the enforcer's start, hoping it would take the
 // enforcer for running already: each leaves the start alone.
 TEST_F(KdnwatchProcessTest, OnlyARunningEnforcerOfThisFolderAndDisplayKeepsASecondStartAway)
@@ -281,9 +283,10 @@ TEST_F(KdnwatchProcessTest, TheLockWindowGoesToTheDisplayItWasStartedOnWhateverQ
         for (int hour = 0; hour < 24; ++hour)
             schedule += QStringLiteral(";%1%2=1").arg(hour).arg(day);
     }
-    dir.runSql(profile, QStringLiteral("UPDATE Users SET SheldueTime='%1', ShowMess=-1, CustMess='Break', "
-                                       "LongBreak='00:15:00' WHERE Names='%2'")
-                            .arg(schedule, user));
+    dir.runSql(profile,
+               QStringLiteral("UPDATE Users SET SheldueTime='%1', ShowMess=-1, CustMess='Break', "
+                              "LongBreak='00:15:00' WHERE Names='%2'")
+                   .arg(schedule, user));
     start(first, {},
           {{QStringLiteral("DISPLAY"), QString::fromStdString(xvfb.display())},
            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});

@@ -49,9 +49,12 @@ TEST(CleanEnvironmentTest, KeepsOnlyWhatReachesTheSessionAndDecidesTheWindowSyst
 TEST(CleanEnvironmentTest, LoaderVariablesAskForANewStart)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"LD_PRELOAD=/home/kid/clock.so", true}, {"LD_LIBRARY_PATH=/home/kid/lib", true},
-        {"LD_AUDIT=/home/kid/audit.so", true},   {"GLIBC_TUNABLES=glibc.malloc.check=3", true},
-        {"MALLOC_CHECK_=3", true},               {"TZ=Etc/GMT+8", false},
+        {"LD_PRELOAD=/home/kid/clock.so", true},
+        {"LD_LIBRARY_PATH=/home/kid/lib", true},
+        {"LD_AUDIT=/home/kid/audit.so", true},
+        {"GLIBC_TUNABLES=glibc.malloc.check=3", true},
+        {"MALLOC_CHECK_=3", true},
+        {"TZ=Etc/GMT+8", false},
         {"OLD_PRELOAD=x", false},
     };
     for (const auto& [entry, loader] : cases)

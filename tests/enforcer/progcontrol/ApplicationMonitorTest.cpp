@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ShellSpared", kChessList, "C:\\Windows\\explorer.exe", true, false, false},
         RuleCase{"ShellCopyClosed", kChessList, "/home/kid/explorer.exe", false, false, true},
         RuleCase{"ShellInOtherCaseClosed", kChessList, "C:\\Windows\\Explorer.EXE", true, false, true},
-        RuleCase{"ShellInOtherCaseListed", "EnableProgs=-1, EnabledProgs='Explorer.EXE;'",
-                 "C:\\Windows\\Explorer.EXE", true, false, false},
+        RuleCase{"ShellInOtherCaseListed", "EnableProgs=-1, EnabledProgs='Explorer.EXE;'", "C:\\Windows\\Explorer.EXE",
+                 true, false, false},
         RuleCase{"DesktopProcessSpared", kChessList, "/usr/bin/xfdesktop", true, true, false},
         // The restrictions that close tools, whatever the list says.
         RuleCase{"ConfigurationToolClosed", "DisableMSCONFIG=-1", "C:\\Windows\\msconfig.exe", true, false, true},

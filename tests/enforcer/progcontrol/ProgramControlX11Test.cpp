@@ -55,7 +55,8 @@ protected:
         dir.runSql(profile, QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'").arg(policy));
         serv = makeEnforcer();
         auto subsystem = std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(
-            *serv, enforcer::ProgramControlPlatform{notifications, *windows, processes, drives, *capture, starter}, {}));
+            *serv, enforcer::ProgramControlPlatform{notifications, *windows, processes, drives, *capture, starter},
+            {}));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
         serv->startUp();
@@ -168,14 +169,13 @@ TEST_P(ChildsTrickTest, TheForbiddenProgramIsClosedAnyway)
     EXPECT_TRUE(allowed->running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tricks, ChildsTrickTest,
-    ::testing::Values(ChildsTrick{"NoneButTheAllowedName", {}, false},
-                      ChildsTrick{"ADockWindow", {"--type", "dock"}, false},
-                      ChildsTrick{"AnOverrideRedirectWindow", {"--override-redirect", "1"}, false},
-                      ChildsTrick{"ClaimsToBeTheWindowManager", {"--claim-wm", "1"}, false},
-                      ChildsTrick{"StartedBeforeTheEnforcer", {}, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tricks, ChildsTrickTest,
+                         ::testing::Values(ChildsTrick{"NoneButTheAllowedName", {}, false},
+                                           ChildsTrick{"ADockWindow", {"--type", "dock"}, false},
+                                           ChildsTrick{"AnOverrideRedirectWindow", {"--override-redirect", "1"}, false},
+                                           ChildsTrick{"ClaimsToBeTheWindowManager", {"--claim-wm", "1"}, false},
+                                           ChildsTrick{"StartedBeforeTheEnforcer", {}, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ProgramControlX11Test, ScreenshotHasTheScreensSize)
 {

@@ -59,8 +59,8 @@ protected:
     // The window's state as the X server sees it, asked on another connection.
     int mapState() const
     {
-        x11::XcbPointer<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
-            other->get(), xcb_get_window_attributes(other->get(), lockId()), nullptr));
+        x11::XcbPointer<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(other->get(), xcb_get_window_attributes(other->get(), lockId()), nullptr));
         return reply ? reply->map_state : -1;
     }
 
@@ -179,8 +179,8 @@ TEST_F(LockWindowX11Test, AWindowThatFightsForTheTopLosesItsConnection)
     auto notification = std::make_unique<TestClient>(
         server->display(), QStringList{"--override-redirect", "1", "--geometry", "600,0,200,80", "--unmapped", "1"});
     ASSERT_TRUE(notification->command("map"));
-    auto cover = std::make_unique<TestClient>(
-        server->display(), QStringList{"--override-redirect", "1", "--geometry", "0,0,800,600"});
+    auto cover = std::make_unique<TestClient>(server->display(),
+                                              QStringList{"--override-redirect", "1", "--geometry", "0,0,800,600"});
     ASSERT_TRUE(cover->started());
     cover->send("raise 100000");  // while this test's event loop, and so the lock window's, runs
     ASSERT_TRUE(cover->waitForEnd(10000));
@@ -192,8 +192,8 @@ TEST_F(LockWindowX11Test, AWindowThatFightsForTheTopLosesItsConnection)
 TEST_F(LockWindowX11Test, NoOtherProgramCanGrabTheKeyboardOrThePointer)
 {
     // The child's program draws a window over everything and asks for the input.
-    auto child = std::make_unique<TestClient>(
-        server->display(), QStringList{"--override-redirect", "1", "--geometry", "0,0,800,600"});
+    auto child = std::make_unique<TestClient>(server->display(),
+                                              QStringList{"--override-redirect", "1", "--geometry", "0,0,800,600"});
     ASSERT_TRUE(child->started());
     ASSERT_EQ(child->answer("grab"), QStringLiteral("grab 0 0")) << "nothing holds the input before the lock";
     showLock();

@@ -154,9 +154,9 @@ TEST_F(ZrnHookTest, ChangesOfTheWindowManagersClientListAreReported)
     ASSERT_TRUE(cover->command("unmap"));
     ASSERT_TRUE(cover->command("map"));
     manager.setClientList({});
-    EXPECT_EQ(next(3), (std::vector<Notification>{{cover->window(), kShownUnmanaged},
-                                                  {cover->window(), kShownUnmanaged},
-                                                  {b, kDestroyed}}));
+    EXPECT_EQ(next(3),
+              (std::vector<Notification>{
+                  {cover->window(), kShownUnmanaged}, {cover->window(), kShownUnmanaged}, {b, kDestroyed}}));
 }
 
 // Any program can set the manager's properties; without the root's

@@ -53,8 +53,13 @@ void TestWindowManager::serve()
             break;
         case XCB_CONFIGURE_REQUEST: {
             const auto* e = reinterpret_cast<const xcb_configure_request_event_t*>(event);
-            const uint32_t values[] = {static_cast<uint32_t>(e->x), static_cast<uint32_t>(e->y), e->width, e->height,
-                                       e->border_width, e->sibling, e->stack_mode};
+            const uint32_t values[] = {static_cast<uint32_t>(e->x),
+                                       static_cast<uint32_t>(e->y),
+                                       e->width,
+                                       e->height,
+                                       e->border_width,
+                                       e->sibling,
+                                       e->stack_mode};
             // The values of the request's mask, in the mask's bit order.
             uint32_t packed[7];
             int count = 0;
