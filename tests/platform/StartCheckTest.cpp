@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -120,17 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InstanceFactsTest, AreReadFromProc)
 {
-    QProcess sleeper;
+    // A shell that waits on its input, started with "--help" among its arguments.
+    QProcess waiting;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7.0"));
-    sleeper.setProcessEnvironment(environment);
-    sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30"), QStringLiteral("--version")});
-    ASSERT_TRUE(sleeper.waitForStarted(5000));
-    const auto pid = static_cast<pid_t>(sleeper.processId());
+    waiting.setProcessEnvironment(environment);
+    waiting.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), QStringLiteral("read -r line"), QStringLiteral("--help")});
+    ASSERT_TRUE(waiting.waitForStarted(5000));
+    const auto pid = static_cast<pid_t>(waiting.processId());
 
     const InstanceFacts facts = readInstanceFacts(QStringLiteral("/proc"), pid);
     ASSERT_TRUE(facts.known);
-    EXPECT_EQ(facts.executable, QStringLiteral("/usr/bin/sleep"));
+    EXPECT_EQ(facts.executable, QFileInfo(QStringLiteral("/bin/bash")).canonicalFilePath());
     EXPECT_NE(facts.executableInode, 0u);
     EXPECT_EQ(facts.realUid, ::getuid());
     EXPECT_EQ(facts.display, QStringLiteral(":7"));
@@ -145,7 +148,7 @@ TEST(InstanceFactsTest, AreReadFromProc)
     }
     EXPECT_EQ(state, 'T');
     ::kill(pid, SIGKILL);
-    sleeper.waitForFinished(5000);
+    waiting.waitForFinished(5000);
     EXPECT_FALSE(readInstanceFacts(QStringLiteral("/proc"), pid).known) << "gone";
 }
 
