@@ -147,7 +147,10 @@ TEST_F(KdnwatchProcessTest, StartsOnceReloadsOnChangeAndEndsInOrder)
     start(first);
     ASSERT_TRUE(waitFor([&] { return events(logdb::kProgramStarted) == 1; }, 10));
     EXPECT_EQ(count(QStringLiteral("mainlogbase where action='START'")), 1);
-    EXPECT_EQ(count(QStringLiteral("TIMELOGING where WORKINDAY=0 and WORKINWEEK=0 and BONUS='TEST'")), 1);
+    // The start-up writes its time row just after the start event.
+    EXPECT_TRUE(waitFor(
+        [&] { return count(QStringLiteral("TIMELOGING where WORKINDAY=0 and WORKINWEEK=0 and BONUS='TEST'")) == 1; },
+        10));
 
     start(second);
     ASSERT_TRUE(second.waitForFinished(10000)) << "a second start ends at once";
