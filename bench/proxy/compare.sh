@@ -44,17 +44,7 @@ TUNNEL_LOAD=$BUILD/bench/proxy/tunnel_load
 [ -x "$TUNNEL_LOAD" ] || { echo "no $TUNNEL_LOAD: build the target tunnel_load first" >&2; exit 1; }
 has() { [[ " $SECTIONS " == *" $1 "* ]]; }
 
-# Peers, installed only when missing.
-need=()
-for tool in nginx:nginx squid:squid tinyproxy:tinyproxy privoxy:privoxy wrk:wrk curl:curl; do
-  command -v "${tool%%:*}" >/dev/null 2>&1 || [ -x "/usr/sbin/${tool%%:*}" ] || need+=("${tool##*:}")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+"$HERE/../install-peers.sh" nginx squid tinyproxy privoxy wrk curl
 export PATH=$PATH:/usr/sbin
 
 W=$(mktemp -d /tmp/keldrin-proxybench.XXXXXX)

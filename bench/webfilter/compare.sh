@@ -35,16 +35,7 @@ FILTER=64998
 [ -x "$HOST" ] && [ -x "$LISTENER" ] || { echo "build the targets webfilter_guard_host and keldrin-webfilter first" >&2; exit 1; }
 
 if [ -z "${KELDRIN_WEBFILTER_BENCH_INSIDE:-}" ]; then
-  need=()
-  for tool in nginx squid wrk curl; do
-    command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || need+=("$tool")
-  done
-  if [ ${#need[@]} -gt 0 ]; then
-    echo "installing: ${need[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-  fi
+  "$HERE/../install-peers.sh" nginx squid wrk curl
   exec unshare --net --mount --propagation private env KELDRIN_WEBFILTER_BENCH_INSIDE=1 "$0" "$@"
 fi
 export PATH=$PATH:/usr/sbin
