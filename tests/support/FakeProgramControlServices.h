@@ -3,6 +3,7 @@
 #include "enforcer/progcontrol/ProgramControlContext.h"
 #include "tests/support/FakeDiskSpace.h"
 #include "tests/support/FakeDriveLocks.h"
+#include "tests/support/FakeProcesses.h"
 #include "tests/support/FakeProgramStarter.h"
 #include "tests/support/FakeScreenCapture.h"
 #include "tests/support/FakeWindowNotifications.h"
@@ -15,11 +16,12 @@ namespace keldrin::test {
 struct FakeProgramControlServices {
     FakeWindowNotifications notifications;
     FakeWindowSystem windows;
+    FakeProcesses processes;
     FakeDriveLocks drives;
     FakeScreenCapture screen;
     FakeDiskSpace disk;
     FakeProgramStarter starter;
-    enforcer::ProgramControlPlatform platform{notifications, windows, drives, screen, disk, starter};
+    enforcer::ProgramControlPlatform platform{notifications, windows, processes, drives, screen, disk, starter};
 };
 
 }  // namespace keldrin::test
