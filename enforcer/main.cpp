@@ -181,11 +181,11 @@ int main(int argc, char* argv[])
                      [&endActions](int code) { endActions.PerformEndAction(code); });
     enforcer.addSubsystem(std::move(timeControl));
     // After the time control, whose load installs the hook library.
-    enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
-        enforcer,
-        ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks, screenCapture, diskSpace,
-                               programStarter},
-        [filter] { filter->StopListeners(); })));
+    enforcer.addSubsystem(std::make_unique<ProgramControl>(
+        programControlContext(enforcer,
+                              ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks,
+                                                     screenCapture, diskSpace, programStarter},
+                              [filter] { filter->StopListeners(); })));
 
     window.startUp();
     TerminationSignals terminationSignals;

@@ -44,7 +44,8 @@ public:
     explicit Bench(const QString& assignments, Processes* processes = nullptr)
         : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid")),
           services{notifications, windows, processes ? *processes : FakeProgramControlServices::processes,
-                   drives,        screen,  starter}
+                   drives,        screen,  disk,
+                   starter}
     {
         dir.writeMachineHive(QStringLiteral(
             "[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n\"ProfileList_Text\"=\"KIDS\"\n"));

@@ -47,7 +47,6 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-
 }  // namespace
 
 LogConnection::LogConnection(const Clock& clock, QString account)

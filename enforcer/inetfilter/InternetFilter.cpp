@@ -189,8 +189,9 @@ void InternetFilter::putDesktopProxyBack()
         diagnostics.add(
             QStringLiteral("desktop proxy setting put back: %1").arg(result.changed.join(QStringLiteral(", "))));
     if (!result.ok())
-        diagnostics.addOnce(kDesktopProxyKey, QStringLiteral("desktop proxy setting cannot be put back: %1")
-                                                  .arg(result.errors.join(QStringLiteral("; "))));
+        diagnostics.addOnce(kDesktopProxyKey,
+                            QStringLiteral("desktop proxy setting cannot be put back: %1")
+                                .arg(result.errors.join(QStringLiteral("; "))));
 }
 
 void InternetFilter::RebuildRuleLists()

@@ -29,9 +29,9 @@ void ScheduleWatch::checkSchedule()
     const bool forbidden = schedule.isForbiddenAt(now);
     if (forbidden) {
         const std::optional<std::int64_t> left = schedule.secondsUntilAllowed(now);
-        endActions_.PerformEndAction(EndActions::stopActionOf(policy),
-                                     StopReason{EndActions::kScheduleReason,
-                                                left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt});
+        endActions_.PerformEndAction(
+            EndActions::stopActionOf(policy),
+            StopReason{EndActions::kScheduleReason, left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt});
     }
     endActions_.setStopHolds(StopSource::Schedule, forbidden);
     accounting_.switchCounting(!forbidden);

@@ -7,8 +7,8 @@
 #include "enforcer/timecontrol/LimitWatch.h"
 #include "enforcer/timecontrol/ScheduleWatch.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
-#include "enforcer/timecontrol/TimeLeftWatch.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
+#include "enforcer/timecontrol/TimeLeftWatch.h"
 
 #include <QObject>
 #include <QString>

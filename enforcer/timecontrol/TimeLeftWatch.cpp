@@ -46,7 +46,8 @@ TimeLeftWatch::TimeLeftWatch(const TimeControlContext& context, const TimeAccoun
 
 QString TimeLeftWatch::timeLeftText(std::optional<std::int64_t> leftToday, std::optional<std::int64_t> untilBreak)
 {
-    QString text = QStringLiteral("Time left today: ") + (leftToday ? clockText(*leftToday) : QStringLiteral("no limit"));
+    QString text =
+        QStringLiteral("Time left today: ") + (leftToday ? clockText(*leftToday) : QStringLiteral("no limit"));
     if (untilBreak)
         text += QStringLiteral("\nNext break in: ") + clockText(*untilBreak);
     return text;

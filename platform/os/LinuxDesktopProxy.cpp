@@ -22,8 +22,8 @@
 #include <cstring>
 
 #include <array>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace keldrin {
@@ -548,9 +548,9 @@ void LinuxDesktopProxy::saveSettingBefore(DesktopProxyResult& result)
         saved.insert(QStringLiteral("kioslaverc"), kde);
     }
     const SettingsFile environment = inspect(environmentFile());
-    saved.insert(QStringLiteral("environment"), environment.kind == SettingsFile::Kind::Text
-                                                    ? QJsonValue(QString::fromUtf8(environment.text))
-                                                    : QJsonValue(QJsonValue::Null));
+    saved.insert(QStringLiteral("environment"),
+                 environment.kind == SettingsFile::Kind::Text ? QJsonValue(QString::fromUtf8(environment.text))
+                                                              : QJsonValue(QJsonValue::Null));
     QDir().mkpath(QFileInfo(savedSettingFile()).path());
     QSaveFile file(savedSettingFile());
     const QByteArray text = QJsonDocument(saved).toJson();
@@ -565,8 +565,8 @@ DesktopProxyResult LinuxDesktopProxy::restore()
     QFile file(savedSettingFile());
     if (!file.exists())
         return result;
-    const QJsonObject saved = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
-                                                             : QJsonObject();
+    const QJsonObject saved =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     file.close();
     if (saved.contains(QStringLiteral("gsettings"))) {
         if (!gsettings_)

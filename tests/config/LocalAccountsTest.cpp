@@ -48,8 +48,10 @@ TEST_F(LocalAccountsTest, HumanAccountsInFileOrderWithinTheRangeOfLoginDefs)
         QStringList accounts;
     } rows[] = {
         {"DefaultRangeWithoutLoginDefs", kPasswd, std::nullopt, {"zoe", "anna", "plain", "edge"}},
-        {"RangeOfLoginDefs", kPasswd,
-         QByteArray("# comment\nUID_MIN\t\t 1001\nUID_MAX 1004 # two words\nGID_MIN 5\n"), {"zoe", "plain"}},
+        {"RangeOfLoginDefs",
+         kPasswd,
+         QByteArray("# comment\nUID_MIN\t\t 1001\nUID_MAX 1004 # two words\nGID_MIN 5\n"),
+         {"zoe", "plain"}},
         {"UnreadablePasswd", std::nullopt, std::nullopt, {}},
     };
     for (const auto& row : rows) {

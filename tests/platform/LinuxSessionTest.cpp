@@ -1,5 +1,5 @@
-#include "platform/os/LinuxDesktopNotifications.h"
 #include "platform/os/LinuxSession.h"
+#include "platform/os/LinuxDesktopNotifications.h"
 #include "tests/support/MockLogind.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +46,9 @@ protected:
     // logind sent before has been handed to the session by then.
     void roundTrip(const LinuxSession& session)
     {
-        QDBusMessage ping = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), session.sessionPath(),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+        QDBusMessage ping =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), session.sessionPath(),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
         ping << QStringLiteral("org.freedesktop.login1.Session");
         QDBusPendingCallWatcher watcher(logind_.bus().asyncCall(ping));
         ASSERT_TRUE(waitUntil([&] { return watcher.isFinished(); }));

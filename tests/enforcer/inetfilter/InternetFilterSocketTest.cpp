@@ -175,7 +175,8 @@ TEST_F(InternetFilterSocketTest, TheUpstreamComesFromTheSettingsKeyNeverFromTheE
         }
     });
     const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(elsewhere.serverPort()) + "/";
-    const char* const variables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    const char* const variables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                     "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
     for (const char* name : variables)
         qputenv(name, proxy);
     start(QStringLiteral("EnableTrafLimits=0"), fakeOwners);

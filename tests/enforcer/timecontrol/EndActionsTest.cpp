@@ -59,20 +59,18 @@ TEST_P(EndActionTable, CarriesOutTheActionOfTheCode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, EndActionTable,
-                         ::testing::Values(EndActionCase{"LogOff", 1, {QStringLiteral("logOff")}, false},
-                                           EndActionCase{"Restart", 2, {QStringLiteral("reboot")}, false},
-                                           EndActionCase{"ShutDown", 3, {QStringLiteral("powerOff")}, false},
-                                           EndActionCase{"Suspend", 4, {QStringLiteral("suspend")}, false},
-                                           // no screen locker can be told from one the account fakes
-                                           EndActionCase{"LockComesWithTheLockWindow", 5, {QStringLiteral("lock")}, true},
-                                           EndActionCase{"LockWindow", 6, {}, true},
-                                           EndActionCase{"ZeroDoesNothing", 0, {}, false},
-                                           EndActionCase{"SevenDoesNothing", 7, {}, false},
-                                           EndActionCase{"NegativeDoesNothing", -1, {}, false}),
-                         [](const ::testing::TestParamInfo<EndActionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EndActionTable,
+    ::testing::Values(EndActionCase{"LogOff", 1, {QStringLiteral("logOff")}, false},
+                      EndActionCase{"Restart", 2, {QStringLiteral("reboot")}, false},
+                      EndActionCase{"ShutDown", 3, {QStringLiteral("powerOff")}, false},
+                      EndActionCase{"Suspend", 4, {QStringLiteral("suspend")}, false},
+                      // no screen locker can be told from one the account fakes
+                      EndActionCase{"LockComesWithTheLockWindow", 5, {QStringLiteral("lock")}, true},
+                      EndActionCase{"LockWindow", 6, {}, true}, EndActionCase{"ZeroDoesNothing", 0, {}, false},
+                      EndActionCase{"SevenDoesNothing", 7, {}, false},
+                      EndActionCase{"NegativeDoesNothing", -1, {}, false}),
+    [](const ::testing::TestParamInfo<EndActionCase>& info) { return std::string(info.param.name); });
 
 using EndActionFailures = LockFixture;
 

@@ -84,15 +84,24 @@ TEST_F(LogCountersTest, ReadersOfTheLogLeaveEveryCounterAndRow)
         const char* name;
         std::function<void()> read;
     } readers[] = {
-        {"root's sqlite3 reads and closes", [&] { sqlite3({log, QStringLiteral("select count(*) from TIMELOGING")}); }},
+        {"root's sqlite3 reads and closes",
+         [&] {
+             sqlite3({log, QStringLiteral("select count(*) from TIMELOGING")});
+         }},
         {"root's sqlite3 reads read-only",
-         [&] { sqlite3({QStringLiteral("-readonly"), log, QStringLiteral("select * from mainlogbase")}); }},
+         [&] {
+             sqlite3({QStringLiteral("-readonly"), log, QStringLiteral("select * from mainlogbase")});
+         }},
         {"root's sqlite3 checkpoints",
-         [&] { sqlite3({log, QStringLiteral("pragma wal_checkpoint(TRUNCATE)")}); }},
+         [&] {
+             sqlite3({log, QStringLiteral("pragma wal_checkpoint(TRUNCATE)")});
+         }},
         // After the checkpoint the enforcer looks at the log's header again; the
         // reader must still not find itself the last connection and remove the WAL.
         {"root's sqlite3 reads and closes after a checkpoint",
-         [&] { sqlite3({log, QStringLiteral("select count(*) from mainlogbase")}); }},
+         [&] {
+             sqlite3({log, QStringLiteral("select count(*) from mainlogbase")});
+         }},
         {"a read-only connection of root's (the statistics)",
          [&] {
              Connection statistics(clock);
@@ -175,8 +184,9 @@ TEST_F(LogCountersTest, CounterSetBackInTheLogIsWrittenBackAndReportedOnce)
     } setBacks[] = {
         {"DayCounterZeroed", "UPDATE TIMELOGING SET WORKINDAY = 0"},
         {"WeekCounterZeroed", "UPDATE TIMELOGING SET WORKINWEEK = 0"},
-        {"CountersOfYesterday", "UPDATE TIMELOGING SET LASTWORKINDAY = LASTWORKINDAY - 1, "
-                                "LASTWORKINWEEK = LASTWORKINWEEK - 7"},
+        {"CountersOfYesterday",
+         "UPDATE TIMELOGING SET LASTWORKINDAY = LASTWORKINDAY - 1, "
+         "LASTWORKINWEEK = LASTWORKINWEEK - 7"},
         {"RowDeleted", "DELETE FROM TIMELOGING"},
     };
     start();

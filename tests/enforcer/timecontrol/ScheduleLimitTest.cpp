@@ -218,15 +218,14 @@ TEST_P(ActiveUserTest, OnlyTheAccountInFrontIsStopped)
     EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), c.stopped ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, ActiveUserTest,
-    ::testing::Values(PassiveCase{"InFront", true, "kid", true},
-                      // logged on first, switched back to after another account's log-on
-                      PassiveCase{"InFrontThoughAnotherLoggedOnLast", true, "mum", true},
-                      PassiveCase{"SwitchedAwayThoughLoggedOnLast", false, "kid", false},
-                      PassiveCase{"UnknownFallsBackToTheLastLogOn", std::nullopt, "kid", true},
-                      PassiveCase{"UnknownAndAnotherLoggedOnLast", std::nullopt, "mum", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sessions, ActiveUserTest,
+                         ::testing::Values(PassiveCase{"InFront", true, "kid", true},
+                                           // logged on first, switched back to after another account's log-on
+                                           PassiveCase{"InFrontThoughAnotherLoggedOnLast", true, "mum", true},
+                                           PassiveCase{"SwitchedAwayThoughLoggedOnLast", false, "kid", false},
+                                           PassiveCase{"UnknownFallsBackToTheLastLogOn", std::nullopt, "kid", true},
+                                           PassiveCase{"UnknownAndAnotherLoggedOnLast", std::nullopt, "mum", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeStopTest, TimeSwitchOffStopsTheScheduleButNotTheLimits)
 {

@@ -85,14 +85,13 @@ TEST_F(TimeLeftTest, EachStopIsAnnouncedFiveMinutesAndOneMinuteAheadOnce)
              counted(qPrintable(DateTime::fromSeconds(7200 - left).format(QStringLiteral("hh:nn:ss"))), 0);
          },
          "Today's time ends in %1."},
-        {"WeeklyTotal", "EnableWeek=-1, TotalWeek='10:00'",
-         [this](int left) { counted("00:00", 36000 - left); }, "This week's time ends in %1."},
+        {"WeeklyTotal", "EnableWeek=-1, TotalWeek='10:00'", [this](int left) { counted("00:00", 36000 - left); },
+         "This week's time ends in %1."},
         {"ForbiddenHour", "SheldueTime=';150=1'",
          [this](int left) { clock.setNow(DateTime::fromCivil(2026, 3, 2, 15, 0).addSeconds(-left)); },
          "The allowed hours end in %1."},
         {"Break", "EnableBreak=-1, PeriodBreak='01:00:00', LongBreak='00:10:00'",
-         [this](int left) { advanceTo(kMonday1430.addSeconds(3600 - left)); },
-         "A break is due in %1."},
+         [this](int left) { advanceTo(kMonday1430.addSeconds(3600 - left)); }, "A break is due in %1."},
     };
     for (const auto& stop : stops) {
         SCOPED_TRACE(stop.name);
