@@ -3,7 +3,6 @@
 #include "platform/registry/Registry.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 namespace keldrin::config {
@@ -61,13 +60,6 @@ void StartupRegistration::registerEnforcer(Registry& registry) const
                          folder_.file(QStringLiteral("wkdnwatch")));
 
     const QByteArray entry = autostartEntryText(enforcerPath()).toUtf8();
-    // An entry that already says this and every account may read (the
-    // package's link to the program folder's kdnwatch.desktop, or an earlier
-    // start's file) is left as it is.
-    QFile present(entryPath());
-    if (present.permissions().testFlag(QFile::ReadOther) && present.open(QIODevice::ReadOnly)
-        && present.read(entry.size() + 1) == entry)
-        return;
     QDir().mkpath(autostartFolder_);
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size()

@@ -19,8 +19,7 @@ namespace keldrin::config {
 //    "Software\Microsoft\Windows\CurrentVersion\Run";
 //  - the XDG autostart entry "kdnwatch.desktop" in `autostartFolder` (the
 //    system-wide folder by default), which is what starts the enforcer at every
-//    log-on of every account on a Linux desktop. An entry that already holds
-//    that text (also through a link) is not rewritten.
+//    log-on of every account on a Linux desktop.
 // Throws RegistryError when the hive cannot be written and AutostartError when
 // the entry cannot be written.
 class StartupRegistration {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace keldrin::config {
@@ -32,45 +31,6 @@ TEST(StartupRegistration, WritesTheRunValuesAndAnAutostartEntryForThisFolder)
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(entry.readAll()), autostartEntryText(program.file("kdnwatch")));
     EXPECT_EQ(test::modeOf(registration.entryPath()), 0644u);
-}
-
-// A package links the entry to the program folder's copy; a start of zrnkd
-// must keep that link (the package removes it again), and put right an entry
-// that says something else or that accounts cannot read.
-TEST(StartupRegistration, KeepsAnEntryThatAlreadySaysTheSame)
-{
-    test::TempProgramFolder program;
-    QTemporaryDir autostart;
-    Registry registry(program.file("Registry"), QStringLiteral("root"));
-    const StartupRegistration registration(program.folder(), autostart.path());
-    const QString shipped = program.file("kdnwatch.desktop");
-    const auto ship = [&](const QString& text, QFile::Permissions permissions) {
-        QFile::remove(shipped);
-        QFile file(shipped);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        file.setPermissions(permissions);
-        QFile::remove(registration.entryPath());
-        ASSERT_TRUE(QFile::link(shipped, registration.entryPath()));
-    };
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    const QString text = autostartEntryText(program.file("kdnwatch"));
-
-    ship(text, readable);
-    registration.registerEnforcer(registry);
-    EXPECT_TRUE(QFileInfo(registration.entryPath()).isSymLink());
-
-    for (const auto& [shippedText, permissions] :
-         {std::pair{autostartEntryText(QStringLiteral("/elsewhere/kdnwatch")), readable},
-          std::pair{text + QLatin1Char('\n'), readable}, std::pair{text, QFile::ReadOwner | QFile::WriteOwner}}) {
-        ship(shippedText, permissions);
-        registration.registerEnforcer(registry);
-        QFile entry(registration.entryPath());
-        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(entry.readAll()), text);
-        EXPECT_EQ(test::modeOf(registration.entryPath()), 0644u);
-    }
 }
 
 TEST(StartupRegistration, TheExecLineQuotesThePathAsDesktopEntriesRequire)
