@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/os/Processes.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace keldrin {
+
+// One process as the kernel shows it to a privileged reader.
+struct ProcessRecord {
+    ProcessId pid = 0;
+    quint32 realUid = 0;
+    quint32 effectiveUid = 0;
+    // The kernel's state letter: R running, S/D/I sleeping, T stopped by a
+    // signal, t stopped by a tracer, Z zombie, X dead.
+    char state = '?';
+    // The program file (the link "exe", without the kernel's " (deleted)" mark);
+    // empty when it cannot be read.
+    QString image;
+    // The inode numbers of the process's mount and user namespaces; 0 when unknown.
+    quint64 mountNamespace = 0;
+    quint64 userNamespace = 0;
+    // The last line of its control-group membership ("0::/user.slice/...").
+    QString controlGroup;
+};
+
+// The processes of the machine, read-only, for a service running as root.
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+    // The processes owned by `uid` (the owner of their /proc entry, which is
+    // their effective user id), with everything of ProcessRecord read.
+    virtual QList<ProcessRecord> processesOf(quint32 uid) const = 0;
+    // The process `pid` whoever owns it; a record with pid 0 when there is none.
+    virtual ProcessRecord process(ProcessId pid) const = 0;
+    // The environment the process was started with (name -> value); empty when
+    // it cannot be read. What a process of an account holds is that account's
+    // choice: callers check what they take from it.
+    virtual QMap<QString, QString> environmentOf(ProcessId pid) const = 0;
+};
+
+}  // namespace keldrin
