@@ -105,6 +105,9 @@ void GuardService::tick()
 {
     if (stopped_)
         return;
+    // The stretch since the last check counts for the accounts that were
+    // counting then; what counts next is decided below.
+    timeKeeper_.count(counting_);
     const QMap<QString, Restricted> restricted = restrictedAccounts();
     presence_.refresh();
 
@@ -127,7 +130,7 @@ void GuardService::tick()
             enforcerWatch_.check(session, presence_.hasLiveEnforcer(session));
         }
     }
-    timeKeeper_.count(counting);
+    counting_ = counting;
     timeEnforcement_.keepOnly(withSessions);
     enforcerWatch_.keepOnly(sessionIds);
     requests_.keepOnly(sessionIds);
@@ -176,6 +179,7 @@ void GuardService::stop()
         return;
     stopped_ = true;
     timer_.stop();
+    timeKeeper_.count(counting_);
     if (state_)
         flushCounters(restrictedAccounts());
     if (webStarted_)

@@ -102,6 +102,7 @@ private:
     EnforcerWatch enforcerWatch_;
     QTimer timer_;
     std::int64_t lastFlushMs_ = 0;
+    QSet<QString> counting_;  // the accounts whose time counts until the next check
     QMap<QString, std::optional<AccountEntry>> accountCache_;  // user database entries of the policies' accounts
     std::int64_t accountCacheMs_ = 0;
     QList<WebRestriction> webRestrictions_;

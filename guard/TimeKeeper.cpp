@@ -28,11 +28,11 @@ void TimeKeeper::load(const QString& account, Entry& entry)
     try {
         if (const std::optional<timerules::GuardCounters> stored = database_->loadCounters(account)) {
             // Counted in memory while the database could not be read: the larger wins.
-            if (stored->day == entry.day || !entry.marked) {
+            if (stored->day == entry.day || entry.dayMs == 0) {
                 entry.dayMs = std::max(entry.dayMs, stored->daySeconds * 1000);
                 entry.day = stored->day;
             }
-            if (stored->weekStart == entry.weekStart || !entry.marked) {
+            if (stored->weekStart == entry.weekStart || entry.weekMs == 0) {
                 entry.weekMs = std::max(entry.weekMs, stored->weekSeconds * 1000);
                 entry.weekStart = stored->weekStart;
             }
@@ -51,6 +51,8 @@ TimeKeeper::Entry& TimeKeeper::entry(const QString& account)
     if (found != entries_.end())
         return *found;
     Entry& created = entries_[account];
+    created.lastWall = clock_.now();
+    created.lastMonotonicMs = clock_.monotonicMs();
     load(account, created);
     return created;
 }
@@ -77,7 +79,7 @@ void TimeKeeper::count(const QSet<QString>& counting)
         entry(account);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         Entry& counted = *it;
-        if (counting.contains(it.key()) && counted.marked) {
+        if (counting.contains(it.key())) {
             const std::int64_t elapsed = timerules::countableElapsedMs(counted.lastWall, counted.lastMonotonicMs, now,
                                                                        monotonicNow, kBoundMs);
             rollOver(counted, now);
@@ -87,7 +89,6 @@ void TimeKeeper::count(const QSet<QString>& counting)
         }
         counted.lastWall = now;
         counted.lastMonotonicMs = monotonicNow;
-        counted.marked = true;
     }
 }
 

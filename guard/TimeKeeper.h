@@ -37,8 +37,9 @@ public:
     TimeKeeper(const Clock& clock, GuardDatabase* database, GuardDiagnostics& diagnostics);
 
     // One count: every account in `counting` gets the time since its previous
-    // count (nothing at its first); every other account known here only has
-    // its mark moved to now, so time while it was not counting is never added.
+    // count (or since it became known here); every other account known here
+    // only has its mark moved to now, so time while it was not counting is
+    // never added.
     void count(const QSet<QString>& counting);
 
     // The counters of `account` now (today's and this week's; zero when none).
@@ -55,7 +56,6 @@ private:
         std::int64_t weekMs = 0;
         DateTime lastWall;
         std::int64_t lastMonotonicMs = 0;
-        bool marked = false;  // lastWall/lastMonotonicMs hold a count
         bool loaded = false;  // the stored counters were read into this entry
         bool dirty = false;
     };

@@ -1,0 +1,89 @@
+#include "tests/guard/GuardFixture.h"
+
+#include <sqlite3.h>
+
+namespace keldrin::test {
+
+GuardFixture::GuardFixture()
+    : stateFolder_(stateRoot_.filePath(QStringLiteral("state"))),
+      diagnostics_(clock_, [this](const QString& line) { diagnosticLines_.append(line); })
+{
+    accounts_.add(kKid, kKidUid);
+    accounts_.add(kParent, kParentUid);
+    program_.createProfile(QStringLiteral("KIDS"));
+    program_.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\r\n"
+                                             "\"ProfileList_Text\"=\"KIDS\"\r\n"));
+    QFile enforcer(enforcerPath());
+    enforcer.open(QIODevice::WriteOnly);
+    enforcer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    setKidPolicy(QStringLiteral("Actions = '0'"));
+}
+
+GuardFixture::~GuardFixture()
+{
+    if (service_)
+        service_->stop();
+}
+
+void GuardFixture::setKidPolicy(const QString& columns)
+{
+    const QString profile = program_.file(QStringLiteral("Profile/KIDS.kdn"));
+    program_.runSql(profile, QStringLiteral("DELETE FROM Users WHERE Names = 'kid'"));
+    if (columns.isEmpty())
+        return;
+    QStringList names{QStringLiteral("Names")};
+    QStringList values{QStringLiteral("'kid'")};
+    for (const QString& pair : columns.split(QLatin1Char(','))) {
+        names.append(pair.section(QLatin1Char('='), 0, 0).trimmed());
+        values.append(pair.section(QLatin1Char('='), 1).trimmed());
+    }
+    program_.runSql(profile, QStringLiteral("INSERT INTO Users (%1) VALUES (%2)")
+                                 .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+}
+
+void GuardFixture::startGuard()
+{
+    const guard::GuardServices services{clock_, login_, processes_, accounts_, starter_, &web_};
+    service_ = std::make_unique<guard::GuardService>(program_.folder(), stateFolder_, services, diagnostics_);
+    QString error;
+    ASSERT_TRUE(service_->start(&error)) << error.toStdString();
+}
+
+void GuardFixture::stopGuard()
+{
+    service_->stop();
+    service_.reset();
+}
+
+void GuardFixture::runSeconds(int seconds)
+{
+    for (int i = 0; i < seconds; ++i) {
+        clock_.advanceSeconds(1);
+        service_->tick();
+    }
+}
+
+void GuardFixture::addEnforcer(ProcessId pid, quint32 uid)
+{
+    processes_.add(ProcessRecord{pid, uid, uid, 'S', service_ ? service_->enforcerPath() : enforcerPath(),
+                                 FakeProcessTable::kInitNamespace, FakeProcessTable::kInitNamespace, {}},
+                   {{QStringLiteral("DISPLAY"), QStringLiteral(":0.0")}});
+}
+
+QStringList GuardFixture::events() const
+{
+    QStringList names;
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(stateFolder_ + QStringLiteral("/guard.db"));
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT event FROM guard_events ORDER BY id", -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+}  // namespace keldrin::test
