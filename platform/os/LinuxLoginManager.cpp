@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -84,6 +85,9 @@ LinuxLoginManager::LinuxLoginManager(const QDBusConnection& bus, QObject* parent
 {
     if (!bus_.isConnected())
         return;
+    // Qt registers its D-Bus types on first use; a signal connection whose slot
+    // takes one of them (QDBusObjectPath) fails silently before that.
+    QDBusMetaType::typeToSignature(QMetaType::fromType<QDBusObjectPath>());
     // Bound to logind's name: Qt passes on only signals whose sender owns it.
     bus_.connect(kService, kManagerPath, kManagerInterface, QStringLiteral("SessionNew"), this,
                  SLOT(onSessionNew(QString, QDBusObjectPath)));

@@ -129,8 +129,11 @@ SystemdAccountProgramStarter::SystemdAccountProgramStarter(const QDBusConnection
     : QObject(parent), bus_(bus)
 {
     registerTypes();
+    // Qt registers its D-Bus types on first use; a signal connection whose slot
+    // takes one of them (QDBusObjectPath) fails silently before that.
+    QDBusMetaType::typeToSignature(QMetaType::fromType<QDBusObjectPath>());
     bus_.connect(kService, kManagerPath, kManagerInterface, QStringLiteral("JobRemoved"), this,
-                 SLOT(onJobRemoved(uint, QDBusObjectPath, QString, QString)));
+                 SLOT(onJobRemoved(quint32, QDBusObjectPath, QString, QString)));
 }
 
 bool SystemdAccountProgramStarter::systemdRuns()
@@ -179,7 +182,7 @@ void SystemdAccountProgramStarter::startAs(const AccountLaunch& launch, Done don
     });
 }
 
-void SystemdAccountProgramStarter::onJobRemoved(uint, const QDBusObjectPath& job, const QString&, const QString& result)
+void SystemdAccountProgramStarter::onJobRemoved(quint32, const QDBusObjectPath& job, const QString&, const QString& result)
 {
     const auto found = jobs_.find(job.path());
     if (found == jobs_.end())

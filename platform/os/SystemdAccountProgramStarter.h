@@ -31,7 +31,7 @@ public:
     static bool systemdRuns();
 
 private slots:
-    void onJobRemoved(uint id, const QDBusObjectPath& job, const QString& unit, const QString& result);
+    void onJobRemoved(quint32 id, const QDBusObjectPath& job, const QString& unit, const QString& result);
 
 private:
     QDBusConnection bus_;

@@ -69,6 +69,7 @@ MockLogind::~MockLogind()
 {
     if (connected_)
         QDBusConnection::disconnectFromBus(kConnectionName);
+    stop(systemd_);
     stop(logind_);
     stop(daemon_);
 }
@@ -163,9 +164,9 @@ QDBusConnection MockLogind::bus()
 }
 
 QDBusMessage MockLogind::call(const QString& path, const QString& interface, const QString& method,
-                              const QVariantList& arguments)
+                              const QVariantList& arguments, const QString& service)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus().call(message, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -179,6 +180,36 @@ QString MockLogind::addSession(const QString& id, quint32 uid, bool active)
     const QDBusMessage reply = call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddSession"),
                                     {id, QLatin1String(kSeat), uid, QStringLiteral("kid"), active});
     return reply.arguments().value(0).toString();
+}
+
+QString MockLogind::addGraphicalSession(const QString& id, quint32 uid, const QString& userName, bool active,
+                                       const QString& display)
+{
+    const QDBusMessage reply = call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddSession"),
+                                    {id, QLatin1String(kSeat), uid, userName, active});
+    const QString path = reply.arguments().value(0).toString();
+    call(path, kMockInterface, QStringLiteral("UpdateProperties"),
+         {QString(), QVariantMap{{QStringLiteral("Type"), QStringLiteral("x11")}, {QStringLiteral("Display"), display}}});
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("EmitSignal"),
+         {kManagerInterface, QStringLiteral("SessionNew"), QStringLiteral("so"),
+          QVariantList{id, QVariant::fromValue(QDBusObjectPath(path))}});
+    return path;
+}
+
+void MockLogind::removeSession(const QString& id)
+{
+    const QString path = QStringLiteral("/org/freedesktop/login1/session/") + id;
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("RemoveObject"), {path});
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("EmitSignal"),
+         {kManagerInterface, QStringLiteral("SessionRemoved"), QStringLiteral("so"),
+          QVariantList{id, QVariant::fromValue(QDBusObjectPath(path))}});
+}
+
+void MockLogind::refuseManagerMethod(const QString& method, const QString& signature, const QString& errorName)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(),
+          QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(errorName)});
 }
 
 void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
@@ -214,8 +245,12 @@ void MockLogind::setProperty(const QString& path, const QString& name, const QVa
 
 QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& method)
 {
+    return callsIn(call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method}));
+}
+
+QList<QVariantList> MockLogind::callsIn(const QDBusMessage& reply)
+{
     QList<QVariantList> calls;
-    const QDBusMessage reply = call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method});
     if (reply.arguments().isEmpty())
         return calls;
     const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();  // a(tav)
@@ -230,6 +265,45 @@ QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& meth
     }
     list.endArray();
     return calls;
+}
+
+bool MockLogind::startSystemdManager(const QString& jobResult)
+{
+    const QString service = QStringLiteral("org.freedesktop.systemd1");
+    const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    systemd_.setProcessEnvironment(environment);
+    systemd_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    systemd_.start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"), service,
+                             QLatin1String(kSystemdPath), manager});
+    QDBusConnectionInterface* names = bus().interface();
+    if (!waitUntil([&] { return systemd_.state() == QProcess::NotRunning || names->isServiceRegistered(service); },
+                   kStartTimeoutMs)
+        || systemd_.state() == QProcess::NotRunning) {
+        error_ = QStringLiteral("the systemd stand-in did not start");
+        return false;
+    }
+    const QString path = QLatin1String(kSystemdPath);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {manager, QStringLiteral("Subscribe"), QString(), QString(), QString()}, service);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {manager, QStringLiteral("StartTransientUnit"), QStringLiteral("ssa(sv)a(sa(sv))"), QStringLiteral("o"),
+          QStringLiteral("from gi.repository import GLib\n"
+                         "job = dbus.ObjectPath('/org/freedesktop/systemd1/job/%1' % len(self.call_log))\n"
+                         "GLib.timeout_add(20, lambda s=self, j=job, u=args[0]: s.EmitSignal('%2', 'JobRemoved', 'uoss', "
+                         "[dbus.UInt32(1), j, u, '%3']) and False)\n"
+                         "ret = job")
+              .arg(QStringLiteral("%d"), manager, jobResult)},
+         service);
+    return true;
+}
+
+QList<QVariantList> MockLogind::systemdCallsOf(const QString& method)
+{
+    return callsIn(call(QLatin1String(kSystemdPath), kMockInterface, QStringLiteral("GetMethodCalls"), {method},
+                        QStringLiteral("org.freedesktop.systemd1")));
 }
 
 QStringList MockLogind::methodsCalledOn(const QString& path)
