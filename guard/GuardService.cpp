@@ -9,13 +9,13 @@
 
 namespace keldrin::guard {
 
-GuardService::GuardService(const ProgramFolder& folder, QString stateFolder, const GuardServices& services,
-                           GuardDiagnostics& diagnostics, QObject* parent)
+GuardService::GuardService(const ProgramFolder& folder, std::unique_ptr<StateFolder> state,
+                           const GuardServices& services, GuardDiagnostics& diagnostics, QObject* parent)
     : QObject(parent),
       folder_(folder),
-      stateFolderPath_(std::move(stateFolder)),
       services_(services),
       diagnostics_(diagnostics),
+      state_(std::move(state)),
       database_(services.clock),
       events_(diagnostics, &database_),
       policies_(folder, services.clock, diagnostics),
@@ -34,9 +34,6 @@ GuardService::~GuardService() = default;
 
 bool GuardService::start(QString* error)
 {
-    state_ = StateFolder::open(stateFolderPath_, error);
-    if (!state_)
-        return false;
     try {
         database_.open(state_->databasePath());
     } catch (const DatabaseError& failure) {
@@ -49,7 +46,7 @@ bool GuardService::start(QString* error)
         webStarted_ = true;
     }
     events_.record({}, {}, GuardEvents::kGuardStarted,
-                   QStringLiteral("program folder %1, state folder %2").arg(folder_.path(), stateFolderPath_));
+                   QStringLiteral("program folder %1, state folder %2").arg(folder_.path(), state_->path()));
     lastFlushMs_ = services_.clock.monotonicMs();
     tick();
     timer_.start();
@@ -145,7 +142,7 @@ void GuardService::flushCounters(const QMap<QString, Restricted>& restricted)
     lastFlushMs_ = services_.clock.monotonicMs();
     for (const QString& account : timeKeeper_.flush()) {
         const auto found = restricted.find(account);
-        if (found == restricted.end() || !state_)
+        if (found == restricted.end())
             continue;
         const QByteArray text = timerules::guardCountersToText(timeKeeper_.counters(account));
         QString error;
@@ -180,8 +177,7 @@ void GuardService::stop()
     stopped_ = true;
     timer_.stop();
     timeKeeper_.count(counting_);
-    if (state_)
-        flushCounters(restrictedAccounts());
+    flushCounters(restrictedAccounts());
     if (webStarted_)
         services_.web->stop();
     events_.record({}, {}, GuardEvents::kGuardStopped, {});

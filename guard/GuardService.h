@@ -59,13 +59,14 @@ public:
     static constexpr std::int64_t kFlushMs = 10000;
     static constexpr std::int64_t kAccountLookupMs = 60000;
 
-    GuardService(const ProgramFolder& folder, QString stateFolder, const GuardServices& services,
+    // `state`: the opened state folder (see StateFolder::open), owned from now on.
+    GuardService(const ProgramFolder& folder, std::unique_ptr<StateFolder> state, const GuardServices& services,
                  GuardDiagnostics& diagnostics, QObject* parent = nullptr);
     ~GuardService() override;
 
-    // Opens the state folder and its database, starts the web-traffic part and
-    // the checks (the first one at once). False with `error` set when the state
-    // folder cannot be used or the web-traffic part cannot start.
+    // Opens the state folder's database, starts the web-traffic part and the
+    // checks (the first one at once). False with `error` set when the database
+    // cannot be opened or the web-traffic part cannot start.
     bool start(QString* error);
     // One check (the timer's handler; tests call it under a fake clock).
     void tick();
@@ -87,7 +88,6 @@ private:
     void updateWebRestrictions(const QMap<QString, Restricted>& restricted);
 
     ProgramFolder folder_;
-    QString stateFolderPath_;
     GuardServices services_;
     GuardDiagnostics& diagnostics_;
     std::unique_ptr<StateFolder> state_;

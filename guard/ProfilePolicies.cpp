@@ -53,6 +53,11 @@ ProfilePolicies::ProfilePolicies(const ProgramFolder& folder, const Clock& clock
       diagnostics_(diagnostics)
 {}
 
+QString ProfilePolicies::keeping() const
+{
+    return readOnce_ ? QStringLiteral("keeping the policies in force: ") : QStringLiteral("no policy read yet: ");
+}
+
 bool ProfilePolicies::refresh()
 {
     const QString hivePath = registry_.hivePath(RegistryRoot::LocalMachine);
@@ -61,7 +66,7 @@ bool ProfilePolicies::refresh()
     const FileIdentity hive = identityOf(hivePath);
     // An untrusted hive names no profile: the policies in force stay.
     if (const QString distrust = distrustOf(hivePath); !distrust.isEmpty()) {
-        diagnostics_.reportOnce(kSource, QStringLiteral("keeping the policies in force: ") + distrust);
+        diagnostics_.reportOnce(kSource, keeping() + distrust);
         return false;
     }
     const QString path = activeProfilePath(folder_, registry_);
@@ -78,6 +83,7 @@ bool ProfilePolicies::refresh()
     if (!read)
         return false;
     diagnostics_.succeeded(kSource);
+    readOnce_ = true;
     if (*read == policies_)
         return false;
     policies_ = std::move(*read);
@@ -87,7 +93,7 @@ bool ProfilePolicies::refresh()
 std::optional<QMap<QString, AccountPolicy>> ProfilePolicies::read(const QString& path)
 {
     if (const QString distrust = distrustOf(path); !distrust.isEmpty()) {
-        diagnostics_.reportOnce(kSource, QStringLiteral("keeping the policies in force: ") + distrust);
+        diagnostics_.reportOnce(kSource, keeping() + distrust);
         return std::nullopt;
     }
     try {
@@ -103,8 +109,8 @@ std::optional<QMap<QString, AccountPolicy>> ProfilePolicies::read(const QString&
         }
         return policies;
     } catch (const DatabaseError& error) {
-        diagnostics_.reportOnce(kSource, QStringLiteral("keeping the policies in force: cannot read %1: %2")
-                                             .arg(path, QString::fromLocal8Bit(error.what())));
+        diagnostics_.reportOnce(kSource, keeping() + QStringLiteral("cannot read %1: %2")
+                                                           .arg(path, QString::fromLocal8Bit(error.what())));
         return std::nullopt;
     }
 }

@@ -56,6 +56,8 @@ public:
 private:
     // Reads `path`; nullopt (reported) when it cannot be trusted or read.
     std::optional<QMap<QString, AccountPolicy>> read(const QString& path);
+    // How a failure begins: with the policies in force kept, or none read yet.
+    QString keeping() const;
 
     ProgramFolder folder_;
     Registry registry_;  // the machine hive is read only
@@ -65,6 +67,7 @@ private:
     QString profilePath_;
     std::optional<std::pair<FileIdentity, FileIdentity>> readIdentities_;  // hive, profile of the last attempt
     bool lastAttemptFailed_ = false;
+    bool readOnce_ = false;
     std::int64_t lastAttemptMs_ = 0;
 };
 

@@ -107,6 +107,23 @@ StateFolder::~StateFolder()
     ::close(folder_);
 }
 
+int StateFolder::openLog() const
+{
+    return ::openat(folder_, "guard.log", O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool StateFolder::writeProcessId(QString* error) const
+{
+    const int fd = ::openat(folder_, "keldrin-guard.pid", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const QByteArray text = QByteArray::number(::getpid()) + '\n';
+    const bool written = fd >= 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    if (!written)
+        *error = QStringLiteral("cannot write %1/keldrin-guard.pid: %2").arg(path_, systemError());
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
 QString StateFolder::databasePath() const
 {
     return path_ + QLatin1Char('/') + kDatabaseName;

@@ -41,6 +41,12 @@ public:
     // set when it cannot be written; the old file then stays.
     bool publishCounters(quint32 uid, quint32 gid, const QByteArray& content, QString* error) const;
 
+    // The diagnostic log "guard.log" (mode 0600), opened for appending; -1
+    // when it cannot be opened.
+    int openLog() const;
+    // Writes this process's id into "keldrin-guard.pid" (mode 0644).
+    bool writeProcessId(QString* error) const;
+
 private:
     StateFolder(QString path, int folder, int counters);
     // Makes the file `name` (mode 0600) when missing; the open descriptor, or

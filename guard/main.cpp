@@ -4,6 +4,7 @@
 #include "guard/GuardDiagnostics.h"
 #include "guard/GuardOptions.h"
 #include "guard/GuardService.h"
+#include "guard/StateFolder.h"
 #include "platform/Clock.h"
 #include "platform/os/ForkingAccountProgramStarter.h"
 #include "platform/os/LinuxAccountDirectory.h"
@@ -37,18 +38,13 @@ void writeToStandardError(const QString& line)
 }
 
 // Detaches from the terminal (fork, new session, fork) with standard error
-// appended to <state>/guard.log and the process id in <state>/keldrin-guard.pid.
-// Returns the descriptor on which the detached guard reports whether it
-// started; the original process waits for that report and ends with it, so
-// the caller of `keldrin-guard` learns whether the guard runs. -1 when
-// detaching failed (reported).
-int detach(const QString& stateFolder)
+// appended to the state folder's guard.log and the process id in its
+// keldrin-guard.pid. Returns the descriptor on which the detached guard
+// reports whether it started; the original process waits for that report and
+// ends with it, so the caller of `keldrin-guard` learns whether the guard
+// runs. -1 when detaching failed (reported).
+int detach(const StateFolder& state)
 {
-    const QByteArray folder = QFile::encodeName(stateFolder);
-    if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "keldrin-guard: cannot make %s: %s\n", folder.constData(), std::strerror(errno));
-        return -1;
-    }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return -1;
@@ -56,6 +52,7 @@ int detach(const QString& stateFolder)
     if (first < 0)
         return -1;
     if (first > 0) {
+        // The original process: waits for the detached guard's report.
         ::close(report[1]);
         char status = 1;
         const bool answered = ::read(report[0], &status, 1) == 1;
@@ -66,8 +63,7 @@ int detach(const QString& stateFolder)
     if (::fork() > 0)
         ::_exit(0);
 
-    const int log = ::open((folder + "/guard.log").constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                           0600);
+    const int log = state.openLog();
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (log >= 0) {
         ::dup2(log, STDOUT_FILENO);
@@ -79,10 +75,9 @@ int detach(const QString& stateFolder)
         ::close(null);
     }
     (void)::chdir("/");
-    const QByteArray pid = QByteArray::number(::getpid()) + '\n';
-    QFile pidFile(stateFolder + QStringLiteral("/keldrin-guard.pid"));
-    if (pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        pidFile.write(pid);
+    QString error;
+    if (!state.writeProcessId(&error))
+        writeToStandardError(QStringLiteral("keldrin-guard: ") + error);
     return report[1];
 }
 
@@ -117,9 +112,17 @@ int main(int argc, char* argv[])
                                             "accounts and reads their processes)"));
         return 1;
     }
-    const int startReport = options.foreground ? -1 : detach(options.stateFolder);
-    if (!options.foreground && startReport < 0)
+    QString error;
+    std::unique_ptr<StateFolder> state = StateFolder::open(options.stateFolder, &error);
+    if (!state) {
+        writeToStandardError(QStringLiteral("keldrin-guard: ") + error);
         return 1;
+    }
+    const int startReport = options.foreground ? -1 : detach(*state);
+    if (!options.foreground && startReport < 0) {
+        writeToStandardError(QStringLiteral("keldrin-guard: cannot detach: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return 1;
+    }
 
     QCoreApplication app(argc, argv);
     const ProgramFolder folder =
@@ -147,7 +150,7 @@ int main(int argc, char* argv[])
         starter = std::make_unique<ForkingAccountProgramStarter>();
 
     const GuardServices services{clock, login, processes, accounts, *starter, nullptr};
-    GuardService service(folder, options.stateFolder, services, diagnostics);
+    GuardService service(folder, std::move(state), services, diagnostics);
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &app, [&](int signalNumber) {
         diagnostics.note(QStringLiteral("signal %1: stopping").arg(signalNumber));
@@ -155,7 +158,6 @@ int main(int argc, char* argv[])
         QCoreApplication::quit();
     });
 
-    QString error;
     if (!service.start(&error)) {
         writeToStandardError(QStringLiteral("keldrin-guard: ") + error);
         reportStart(startReport, false);

@@ -1,5 +1,7 @@
 #include "tests/guard/GuardFixture.h"
 
+#include "guard/StateFolder.h"
+
 #include <sqlite3.h>
 
 namespace keldrin::test {
@@ -44,8 +46,10 @@ void GuardFixture::setKidPolicy(const QString& columns)
 void GuardFixture::startGuard()
 {
     const guard::GuardServices services{clock_, login_, processes_, accounts_, starter_, &web_};
-    service_ = std::make_unique<guard::GuardService>(program_.folder(), stateFolder_, services, diagnostics_);
     QString error;
+    std::unique_ptr<guard::StateFolder> state = guard::StateFolder::open(stateFolder_, &error);
+    ASSERT_NE(state, nullptr) << error.toStdString();
+    service_ = std::make_unique<guard::GuardService>(program_.folder(), std::move(state), services, diagnostics_);
     ASSERT_TRUE(service_->start(&error)) << error.toStdString();
 }
 
