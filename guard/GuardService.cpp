@@ -160,8 +160,7 @@ void GuardService::updateWebRestrictions(const QMap<QString, Restricted>& restri
         return;
     QList<WebRestriction> accounts;
     for (const Restricted& entry : restricted)
-        if (entry.policy.user.enableInet)
-            accounts.append(WebRestriction{entry.account.uid, entry.account.name, entry.policy.user.allowOnlySites});
+        accounts.append(WebRestriction{entry.account.uid, entry.account.name, entry.policy.user});
     std::sort(accounts.begin(), accounts.end(),
               [](const WebRestriction& a, const WebRestriction& b) { return a.uid < b.uid; });
     if (accounts == webRestrictions_)

@@ -48,8 +48,9 @@ struct GuardServices {
 //     seat and no rule stops it (TimeKeeper), against the schedule and the
 //     limits (TimeEnforcement);
 //   - an enforcer in each of its graphical sessions (EnforcerWatch);
-//   - its web traffic, by telling the web-traffic part who is restricted
-//     whenever that changes.
+//   - its web traffic, by telling the web-traffic part the restricted
+//     accounts and their rows whenever they change (within a check of a
+//     change of the profile).
 // Accounts without a row are never looked at. The counters are stored and
 // published every kFlushMs and at stop.
 class GuardService : public QObject {

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "shared/UserPolicy.h"
+
 #include <QList>
 #include <QString>
 
 namespace keldrin::guard {
 
-// An account whose web traffic the guard's filter must judge.
+// A restricted account (one with a row in the active profile) and its row;
+// the web-traffic part filters those whose row switches the filter on.
 struct WebRestriction {
     quint32 uid = 0;
     QString name;
-    bool allowedSitesOnly = false;  // AllowOnlySites: every port, not only the web's
+    UserPolicy policy;
 
     friend bool operator==(const WebRestriction&, const WebRestriction&) = default;
 };
@@ -21,7 +24,8 @@ public:
     // Installs the rules and starts the filter; false with `error` set when it
     // cannot.
     virtual bool start(QString* error) = 0;
-    // The accounts to restrict now; an empty list frees every account.
+    // The restricted accounts now, each with its row; an empty list frees
+    // every account. Called again whenever the list or a row changes.
     virtual void setRestrictedAccounts(const QList<WebRestriction>& accounts) = 0;
     // Removes the rules (a clean stop).
     virtual void stop() = 0;

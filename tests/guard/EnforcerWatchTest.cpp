@@ -142,16 +142,22 @@ TEST_F(EnforcerWatchTest, OnlyGraphicalSessionsAreWatched)
     EXPECT_TRUE(login_.terminated.isEmpty());
 }
 
-// The parent removes the child's row: within 5 s the guard lets the held
-// session go (no more lock requests, never ended) and frees its web traffic.
+// The parent switches the filter off, then removes the child's row: within
+// 5 s each time the web part hears of it, and the guard lets the held session
+// go (no more lock requests, never ended).
 TEST_F(EnforcerWatchTest, ARemovedPolicyFreesTheAccountWithinFiveSeconds)
 {
     setKidPolicy(QStringLiteral("Actions = '0', EnableInet = -1"));
     login_.list = {kidSession()};
     startGuard();
-    ASSERT_FALSE(web_.updates.isEmpty());
-    EXPECT_EQ(web_.updates.constLast().size(), 1);
-    runSeconds(15);
+    ASSERT_EQ(web_.updates.size(), 1);
+    ASSERT_EQ(web_.updates.constLast().size(), 1);
+    EXPECT_TRUE(web_.updates.constLast().constFirst().policy.enableInet);
+    setKidPolicy(QStringLiteral("Actions = '0', EnableInet = 0"));
+    runSeconds(5);
+    ASSERT_EQ(web_.updates.size(), 2);
+    EXPECT_FALSE(web_.updates.constLast().constFirst().policy.enableInet);
+    runSeconds(10);
     ASSERT_FALSE(login_.locked.isEmpty());
 
     setKidPolicy({});
