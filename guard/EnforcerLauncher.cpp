@@ -52,7 +52,7 @@ QList<ProcessId> EnforcerLauncher::sessionProcesses(const LoginSession& session)
         pids.append(session.leader);
     const QString scope = QStringLiteral("/session-%1.scope").arg(session.id);
     for (const ProcessRecord& process : processes_.processesOf(session.uid))
-        if (process.controlGroup.endsWith(scope) && process.pid != session.leader)
+        if (process.pid != session.leader && processes_.controlGroupOf(process.pid).endsWith(scope))
             pids.append(process.pid);
     return pids;
 }

@@ -16,7 +16,7 @@ EnforcerPresence::EnforcerPresence(const ProcessTable& table, QString enforcerPa
 
 void EnforcerPresence::refresh()
 {
-    init_ = table_.process(1);
+    init_ = table_.namespacesOf(1);
     processesByUid_.clear();
 }
 
@@ -33,9 +33,9 @@ bool EnforcerPresence::isLive(const ProcessRecord& process, const LoginSession& 
         return false;
     if (QByteArrayLiteral("TtZX").contains(process.state))
         return false;
+    const ProcessNamespaces namespaces = table_.namespacesOf(process.pid);
     const auto sameNamespace = [](quint64 ours, quint64 init) { return init == 0 || ours == init; };
-    if (!sameNamespace(process.mountNamespace, init_.mountNamespace)
-        || !sameNamespace(process.userNamespace, init_.userNamespace))
+    if (!sameNamespace(namespaces.mount, init_.mount) || !sameNamespace(namespaces.user, init_.user))
         return false;
     const QString sessionDisplay = localDisplayName(session.display);
     if (sessionDisplay.isEmpty())

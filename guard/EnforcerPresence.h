@@ -36,7 +36,7 @@ private:
 
     const ProcessTable& table_;
     QString enforcerPath_;
-    ProcessRecord init_;
+    ProcessNamespaces init_;  // the first process's
     QHash<quint32, QList<ProcessRecord>> processesByUid_;  // read in this check
 };
 

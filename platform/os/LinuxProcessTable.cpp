@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +38,25 @@ quint64 namespaceNumber(const QByteArray& link)
     return ok ? number : 0;
 }
 
+// Files of /proc have no size: read until the end or `limit`, in steps the
+// size of a status file, so a check of many processes allocates little.
 QByteArray readAll(const QString& path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    // Files of /proc have no size: read until the end or the limit.
-    return file.read(limit);
+    QByteArray content;
+    char buffer[4096];
+    while (content.size() < limit) {
+        const ssize_t got = ::read(fd, buffer, static_cast<size_t>(std::min<qint64>(sizeof buffer, limit - content.size())));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    return content;
 }
 
 }  // namespace
@@ -105,11 +121,22 @@ ProcessRecord LinuxProcessTable::read(ProcessId pid) const
     if (image.endsWith(kDeletedMark))
         image.chop(kDeletedMark.size());
     record.image = QFile::decodeName(image);
-    record.mountNamespace = namespaceNumber(readLink(entry(pid, "ns/mnt")));
-    record.userNamespace = namespaceNumber(readLink(entry(pid, "ns/user")));
-    const QList<QByteArray> groups = readAll(entry(pid, "cgroup"), 64 * 1024).trimmed().split('\n');
-    record.controlGroup = QString::fromUtf8(groups.constLast());
     return record;
+}
+
+ProcessNamespaces LinuxProcessTable::namespacesOf(ProcessId pid) const
+{
+    if (pid <= 0)
+        return {};
+    return {namespaceNumber(readLink(entry(pid, "ns/mnt"))), namespaceNumber(readLink(entry(pid, "ns/user")))};
+}
+
+QString LinuxProcessTable::controlGroupOf(ProcessId pid) const
+{
+    if (pid <= 0)
+        return {};
+    const QList<QByteArray> groups = readAll(entry(pid, "cgroup"), 64 * 1024).trimmed().split('\n');
+    return QString::fromUtf8(groups.constLast());
 }
 
 QMap<QString, QString> LinuxProcessTable::environmentOf(ProcessId pid) const

@@ -7,7 +7,7 @@ namespace keldrin {
 // The process table through /proc: the owner of /proc/<pid> (the effective
 // user id), the Uid and State lines of "status", the links "exe", "ns/mnt" and
 // "ns/user", the last line of "cgroup" and the NUL-separated "environ" (at most
-// kEnvironmentLimit bytes). Reading the links and the environment of another
+// kEnvironmentLimit bytes). Each call reads only the entries it answers from. Reading the links and the environment of another
 // account's process needs root with CAP_SYS_PTRACE; without it they read as
 // empty. Nothing is cached: every call reads the files again.
 class LinuxProcessTable final : public ProcessTable {
@@ -19,6 +19,8 @@ public:
 
     QList<ProcessRecord> processesOf(quint32 uid) const override;
     ProcessRecord process(ProcessId pid) const override;
+    ProcessNamespaces namespacesOf(ProcessId pid) const override;
+    QString controlGroupOf(ProcessId pid) const override;
     QMap<QString, QString> environmentOf(ProcessId pid) const override;
 
 private:

@@ -19,11 +19,12 @@ struct ProcessRecord {
     // The program file (the link "exe", without the kernel's " (deleted)" mark);
     // empty when it cannot be read.
     QString image;
-    // The inode numbers of the process's mount and user namespaces; 0 when unknown.
-    quint64 mountNamespace = 0;
-    quint64 userNamespace = 0;
-    // The last line of its control-group membership ("0::/user.slice/...").
-    QString controlGroup;
+};
+
+// The inode numbers of a process's mount and user namespaces; 0 when unknown.
+struct ProcessNamespaces {
+    quint64 mount = 0;
+    quint64 user = 0;
 };
 
 // The processes of the machine, read-only, for a service running as root.
@@ -31,10 +32,14 @@ class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
     // The processes owned by `uid` (the owner of their /proc entry, which is
-    // their effective user id), with everything of ProcessRecord read.
+    // their effective user id).
     virtual QList<ProcessRecord> processesOf(quint32 uid) const = 0;
     // The process `pid` whoever owns it; a record with pid 0 when there is none.
     virtual ProcessRecord process(ProcessId pid) const = 0;
+    virtual ProcessNamespaces namespacesOf(ProcessId pid) const = 0;
+    // The last line of its control-group membership ("0::/user.slice/...");
+    // empty when it cannot be read.
+    virtual QString controlGroupOf(ProcessId pid) const = 0;
     // The environment the process was started with (name -> value); empty when
     // it cannot be read. What a process of an account holds is that account's
     // choice: callers check what they take from it.

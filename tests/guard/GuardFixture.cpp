@@ -69,8 +69,7 @@ void GuardFixture::runSeconds(int seconds)
 
 void GuardFixture::addEnforcer(ProcessId pid, quint32 uid)
 {
-    processes_.add(ProcessRecord{pid, uid, uid, 'S', service_ ? service_->enforcerPath() : enforcerPath(),
-                                 FakeProcessTable::kInitNamespace, FakeProcessTable::kInitNamespace, {}},
+    processes_.add(ProcessRecord{pid, uid, uid, 'S', service_ ? service_->enforcerPath() : enforcerPath()},
                    {{QStringLiteral("DISPLAY"), QStringLiteral(":0.0")}});
 }
 

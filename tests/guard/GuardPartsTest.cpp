@@ -127,7 +127,7 @@ protected:
 
 TEST_F(LauncherEnvironmentTest, TakesTheDisplayFromLogindAndOnlyWhatTheEnforcerNeeds)
 {
-    processes_.add(ProcessRecord{700, ::getuid(), ::getuid(), 'S', QStringLiteral("/usr/bin/x-session"), 1, 1, {}},
+    processes_.add(ProcessRecord{700, ::getuid(), ::getuid(), 'S', QStringLiteral("/usr/bin/x-session")},
                    {{QStringLiteral("DISPLAY"), QStringLiteral(":0")},
                     {QStringLiteral("XAUTHORITY"), cookie_},
                     {QStringLiteral("LD_PRELOAD"), QStringLiteral("/tmp/evil.so")},
@@ -163,7 +163,7 @@ TEST_F(LauncherEnvironmentTest, WhatTheAccountsProcessesClaimIsChecked)
     };
     for (const auto& c : cases) {
         processes_ = FakeProcessTable();
-        processes_.add(ProcessRecord{700, ::getuid(), ::getuid(), 'S', QStringLiteral("/usr/bin/x-session"), 1, 1, {}},
+        processes_.add(ProcessRecord{700, ::getuid(), ::getuid(), 'S', QStringLiteral("/usr/bin/x-session")},
                        {{QStringLiteral("DISPLAY"), c.processDisplay}, {QStringLiteral("XAUTHORITY"), c.authority}});
         QString whyNot;
         const QStringList environment = environmentOf(session(c.logindDisplay), &whyNot);

@@ -8,13 +8,14 @@
 
 namespace keldrin::test {
 
-// A process table a test fills: records and their environments. Process 1
-// (the machine's first process) is there from the start, in namespaces 1.
+// A process table a test fills: records, their environments, namespaces
+// (kInitNamespace for both unless set) and control groups. Process 1 (the
+// machine's first process) is there from the start.
 class FakeProcessTable final : public ProcessTable {
 public:
     static constexpr quint64 kInitNamespace = 1;
 
-    FakeProcessTable() { add(ProcessRecord{1, 0, 0, 'S', QStringLiteral("/sbin/init"), kInitNamespace, kInitNamespace, {}}); }
+    FakeProcessTable() { add(ProcessRecord{1, 0, 0, 'S', QStringLiteral("/sbin/init")}); }
 
     QList<ProcessRecord> processesOf(quint32 uid) const override
     {
@@ -30,6 +31,11 @@ public:
         return found == records.end() ? ProcessRecord{} : *found;
     }
     QMap<QString, QString> environmentOf(ProcessId pid) const override { return environments.value(pid); }
+    ProcessNamespaces namespacesOf(ProcessId pid) const override
+    {
+        return namespaces.value(pid, ProcessNamespaces{kInitNamespace, kInitNamespace});
+    }
+    QString controlGroupOf(ProcessId pid) const override { return controlGroups.value(pid); }
 
     void add(const ProcessRecord& record, const QMap<QString, QString>& environment = {})
     {
@@ -41,6 +47,8 @@ public:
         records.erase(std::remove_if(records.begin(), records.end(), [pid](const ProcessRecord& r) { return r.pid == pid; }),
                       records.end());
         environments.remove(pid);
+        namespaces.remove(pid);
+        controlGroups.remove(pid);
     }
     ProcessRecord* find(ProcessId pid)
     {
@@ -50,6 +58,8 @@ public:
 
     QList<ProcessRecord> records;
     QHash<ProcessId, QMap<QString, QString>> environments;
+    QHash<ProcessId, ProcessNamespaces> namespaces;  // the first process's by default
+    QHash<ProcessId, QString> controlGroups;
 };
 
 }  // namespace keldrin::test

@@ -38,9 +38,9 @@ TEST(LinuxProcessTable, ReadsWhatTheGuardJudgesAProcessBy)
     EXPECT_EQ(record.effectiveUid, 1002u);
     EXPECT_EQ(record.state, 'T');
     EXPECT_EQ(record.image, QStringLiteral("/opt/keldrin/kdnwatch"));
-    EXPECT_EQ(record.mountNamespace, 4026531841u);
-    EXPECT_EQ(record.userNamespace, 4026531837u);
-    EXPECT_EQ(record.controlGroup, QStringLiteral("0::/user.slice/user-1001.slice/session-3.scope"));
+    EXPECT_EQ(table.namespacesOf(4321).mount, 4026531841u);
+    EXPECT_EQ(table.namespacesOf(4321).user, 4026531837u);
+    EXPECT_EQ(table.controlGroupOf(4321), QStringLiteral("0::/user.slice/user-1001.slice/session-3.scope"));
     const QMap<QString, QString> environment = table.environmentOf(4321);
     EXPECT_EQ(environment.value(QStringLiteral("DISPLAY")), QStringLiteral(":0")) << "the first definition counts";
     EXPECT_EQ(environment.value(QStringLiteral("XAUTHORITY")), QStringLiteral("/home/kid/.Xauthority"));
@@ -56,7 +56,7 @@ TEST(LinuxProcessTable, FindsThisProcessAmongItsAccountsOnTheRealSystem)
     ASSERT_NE(self, own.end());
     EXPECT_EQ(self->image, QCoreApplication::applicationFilePath());
     EXPECT_EQ(self->state, 'R');
-    EXPECT_NE(self->mountNamespace, 0u);
+    EXPECT_NE(table.namespacesOf(::getpid()).mount, 0u);
     EXPECT_EQ(table.environmentOf(::getpid()).value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
 }
 
