@@ -1,8 +1,8 @@
 #include "tests/guard/GuardFixture.h"
 
 #include "guard/StateFolder.h"
+#include "tests/guard/GuardEventNames.h"
 
-#include <sqlite3.h>
 
 namespace keldrin::test {
 
@@ -75,18 +75,7 @@ void GuardFixture::addEnforcer(ProcessId pid, quint32 uid)
 
 QStringList GuardFixture::events() const
 {
-    QStringList names;
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(stateFolder_ + QStringLiteral("/guard.db"));
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT event FROM guard_events ORDER BY id", -1, &statement, nullptr) == SQLITE_OK)
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return names;
+    return guardEventNames(stateFolder_ + QStringLiteral("/guard.db"));
 }
 
 }  // namespace keldrin::test

@@ -2,6 +2,7 @@
 // finds a restricted session without an enforcer, has it locked and stops in
 // order on SIGTERM.
 
+#include "tests/guard/GuardEventNames.h"
 #include "tests/support/MockLogind.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -11,28 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace keldrin::test {
 namespace {
 
 const QString kGuard = QStringLiteral(KELDRIN_GUARD_PROGRAM);
-
-QStringList eventsIn(const QString& database)
-{
-    QStringList names;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT event FROM guard_events ORDER BY id", -1, &statement, nullptr) == SQLITE_OK)
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return names;
-}
 
 TEST(GuardProcess, LocksARestrictedSessionWithoutAnEnforcerAndStopsInOrder)
 {
@@ -71,7 +56,7 @@ TEST(GuardProcess, LocksARestrictedSessionWithoutAnEnforcerAndStopsInOrder)
     ASSERT_TRUE(guard.waitForFinished(10000));
     EXPECT_EQ(guard.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(guard.exitCode(), 0);
-    const QStringList events = eventsIn(state.filePath(QStringLiteral("guard.db")));
+    const QStringList events = guardEventNames(state.filePath(QStringLiteral("guard.db")));
     EXPECT_EQ(events.value(0), QStringLiteral("GUARD STARTED"));
     EXPECT_TRUE(events.contains(QStringLiteral("ENFORCER MISSING")));
     EXPECT_TRUE(events.contains(QStringLiteral("ENFORCER NOT STARTED"))) << "the folder has no kdnwatch";
