@@ -4,6 +4,7 @@
 #include "enforcer/core/LogConnection.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/timerules/TimeRules.h"
 
 #include <exception>
 
@@ -60,8 +61,7 @@ DateTime TimeLog::today() const
 
 DateTime TimeLog::mondayOfThisWeek() const
 {
-    const DateTime day = today();
-    return day.addSeconds(-86400LL * (day.dayOfWeek() - 1));
+    return timerules::weekStartOf(log_.clock().now());
 }
 
 void TimeLog::runForAccount(Query& query)

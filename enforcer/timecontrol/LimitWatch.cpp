@@ -7,19 +7,9 @@
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
-#include "shared/TimeText.h"
+#include "shared/timerules/TimeRules.h"
 
 namespace keldrin::enforcer {
-
-namespace {
-
-// Whole hours and minutes of a duration, in seconds.
-int hoursAndMinutes(const DateTime& duration)
-{
-    return duration.secondsOfDay() / 60 * 60;
-}
-
-}  // namespace
 
 LimitWatch::LimitWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
     : context_(context), accounting_(accounting), endActions_(endActions)
@@ -39,18 +29,12 @@ void LimitWatch::checkLimits()
 
     if (policy.enableTotalTime && active) {
         const std::optional<DateTime> workInDay = context_.timeLog.workInDayToday();
-        const int workedToday = workInDay ? hoursAndMinutes(*workInDay) : 0;
-        int limit = hoursAndMinutes(policy.totalTime);
-        const bool weekend = context_.core.clock.now().dayOfWeek() >= 6;
-        if (weekend && policy.enableBonus)
-            limit += hoursAndMinutes(policy.timeForBonus);
-        enforce(workedToday > limit);
+        enforce(timerules::dayLimitExceeded(policy, workInDay ? workInDay->secondsOfDay() : 0,
+                                            context_.core.clock.now()));
     }
 
-    if (policy.enableWeek && active) {
-        const qint64 usedThisWeek = context_.timeLog.workInWeekThisWeek().value_or(0);
-        enforce(usedThisWeek > TimeTextToSeconds(policy.totalWeek));
-    }
+    if (policy.enableWeek && active)
+        enforce(timerules::weekLimitExceeded(policy, context_.timeLog.workInWeekThisWeek().value_or(0)));
 }
 
 }  // namespace keldrin::enforcer

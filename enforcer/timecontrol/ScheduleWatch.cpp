@@ -6,8 +6,7 @@
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
-#include "shared/ScheduleFormat.h"
-#include "shared/TextHelpers.h"
+#include "shared/timerules/TimeRules.h"
 
 namespace keldrin::enforcer {
 
@@ -21,16 +20,11 @@ void ScheduleWatch::checkSchedule()
     if (!policy.user.enableTime || !context_.core.user.isActive() || policy.schedule.isEmpty())
         return;
 
-    const QString key = scheduleKeyAt(context_.core.clock.now());
-    const QString equals = QStringLiteral("=");
-    bool forbidden = false;
-    for (const QString& item : policy.schedule) {
-        if (TextBefore(equals, item) != key || TextAfter(equals, item) == QLatin1String("0"))
-            continue;
-        forbidden = true;
+    // Each item that forbids the hour carries out the action, as the schedule's items are read.
+    const int forbidding = timerules::forbiddingItems(policy.schedule, context_.core.clock.now());
+    for (int item = 0; item < forbidding; ++item)
         endActions_.PerformEndAction(EndActions::stopActionOf(policy));
-    }
-    accounting_.switchCounting(!forbidden);
+    accounting_.switchCounting(forbidding == 0);
 }
 
 }  // namespace keldrin::enforcer

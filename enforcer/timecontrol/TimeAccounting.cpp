@@ -5,10 +5,10 @@
 #include "enforcer/core/TimeLog.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
+#include "shared/timerules/TimeRules.h"
 
 #include <QTimer>
 
-#include <algorithm>
 
 namespace keldrin::enforcer {
 
@@ -34,11 +34,8 @@ void TimeAccounting::restartTickClock()
 
 std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const
 {
-    const std::int64_t bound = context_.accountingTimer.interval() + kTickSlackMs;
-    std::int64_t elapsed = monotonicNowMs - lastTickMonotonicMs_;
-    elapsed = std::clamp<std::int64_t>(elapsed, 0, bound);
-    if (now.datePart() != lastTickTime_.datePart())
-        elapsed = std::min(elapsed, now.timePart().totalMilliseconds());
+    const std::int64_t elapsed = timerules::countableElapsedMs(lastTickTime_, lastTickMonotonicMs_, now, monotonicNowMs,
+                                                               context_.accountingTimer.interval() + kTickSlackMs);
     // A timer that fires a few milliseconds early still counts its whole minute.
     return (elapsed + 500) / 1000 * 1000;
 }
