@@ -26,6 +26,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "platform/x11/XcbConnection.h"
+#include "shared/timerules/GuardCounters.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -34,6 +35,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,7 +158,8 @@ int main(int argc, char* argv[])
             auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
-        }});
+        },
+        timerules::guardCountersPath(timerules::kDefaultGuardStateFolder, ::getuid())});
     EnforcerWindow window(enforcer, registry, folder);
     // A refused session call or a session that cannot be found is said once
     // until the text changes.

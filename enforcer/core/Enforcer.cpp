@@ -34,6 +34,7 @@ Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
       applicationLog_(log_)
 {
     pauseTimer_.setSingleShot(true);
+    timeLog_.countFromGuard(env_.guardCounters);
     connect(&timers_.profileTimer, &QTimer::timeout, this, &Enforcer::watchProfile);
     connect(&pauseTimer_, &QTimer::timeout, this, &Enforcer::endPause);
 }

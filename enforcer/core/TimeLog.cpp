@@ -4,6 +4,7 @@
 #include "enforcer/core/LogConnection.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/timerules/GuardCounters.h"
 #include "shared/timerules/TimeRules.h"
 
 #include <exception>
@@ -181,7 +182,7 @@ std::optional<DateTime> TimeLog::workInDayToday()
     });
     if (!onFile && row_.exists && row_.lastWorkInDay >= today())
         value = row_.workInDay;
-    return value;
+    return withGuardsDay(value);
 }
 
 std::optional<qint64> TimeLog::workInWeekThisWeek()
@@ -190,8 +191,26 @@ std::optional<qint64> TimeLog::workInWeekThisWeek()
     if (!onFile && !row_.exists)
         return std::nullopt;
     if (row_.lastWorkInWeek < mondayOfThisWeek())
-        return std::nullopt;
-    return row_.workInWeek;
+        return withGuardsWeek(std::nullopt);
+    return withGuardsWeek(row_.workInWeek);
+}
+
+std::optional<DateTime> TimeLog::withGuardsDay(const std::optional<DateTime>& own) const
+{
+    const std::optional<timerules::GuardCounters> guard = timerules::readGuardCounters(guardCounters_);
+    const std::int64_t guardSeconds = guard ? guard->workedOn(log_.clock().now()) : 0;
+    if (guardSeconds == 0 || (own && own->totalMilliseconds() >= guardSeconds * 1000))
+        return own;
+    return DateTime::fromSeconds(guardSeconds);
+}
+
+std::optional<qint64> TimeLog::withGuardsWeek(const std::optional<qint64>& own) const
+{
+    const std::optional<timerules::GuardCounters> guard = timerules::readGuardCounters(guardCounters_);
+    const std::int64_t guardSeconds = guard ? guard->usedInWeekOf(log_.clock().now()) : 0;
+    if (guardSeconds == 0 || (own && *own >= guardSeconds))
+        return own;
+    return guardSeconds;
 }
 
 void TimeLog::writeWorkInDay(const DateTime& workInDay)

@@ -56,7 +56,8 @@ std::unique_ptr<enforcer::Enforcer> EnforcerFixture::makeEnforcer()
                                               registry,
                                               shell,
                                               [this](const QString& line) { echoed.append(line); },
-                                              [this](const QString& text) { shownErrors.append(text); }};
+                                              [this](const QString& text) { shownErrors.append(text); },
+                                              guardCounters};
     return std::make_unique<enforcer::Enforcer>(std::move(environment));
 }
 
