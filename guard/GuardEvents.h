@@ -25,6 +25,8 @@ public:
     static inline const QString kTimeStopEnded = QStringLiteral("TIME STOP ENDED");
     static inline const QString kEndAction = QStringLiteral("END ACTION");
     static inline const QString kRequestRefused = QStringLiteral("REQUEST REFUSED");
+    static inline const QString kWebFilterNotStarted = QStringLiteral("WEB FILTER NOT STARTED");
+    static inline const QString kWebFilterStarted = QStringLiteral("WEB FILTER STARTED");
 
     // Both outlive this object; `database` may be null (no event table).
     GuardEvents(GuardDiagnostics& diagnostics, GuardDatabase* database);

@@ -40,13 +40,10 @@ bool GuardService::start(QString* error)
         *error = QStringLiteral("cannot open %1: %2").arg(state_->databasePath(), QString::fromLocal8Bit(failure.what()));
         return false;
     }
-    if (services_.web != nullptr) {
-        if (!services_.web->start(error))
-            return false;
-        webStarted_ = true;
-    }
     events_.record({}, {}, GuardEvents::kGuardStarted,
                    QStringLiteral("program folder %1, state folder %2").arg(folder_.path(), state_->path()));
+    if (services_.web != nullptr)
+        startWebTraffic();
     lastFlushMs_ = services_.clock.monotonicMs();
     tick();
     timer_.start();
@@ -154,16 +151,39 @@ void GuardService::flushCounters(const QMap<QString, Restricted>& restricted)
     }
 }
 
+void GuardService::startWebTraffic()
+{
+    lastWebStartMs_ = services_.clock.monotonicMs();
+    QString error;
+    if (!services_.web->start(&error)) {
+        if (error != webStartError_)
+            events_.record({}, {}, GuardEvents::kWebFilterNotStarted, error);
+        webStartError_ = error;
+        return;
+    }
+    webStarted_ = true;
+    webRestrictions_.reset();  // the started part hears the restricted accounts at once
+    if (!webStartError_.isEmpty())
+        events_.record({}, {}, GuardEvents::kWebFilterStarted, {});
+}
+
 void GuardService::updateWebRestrictions(const QMap<QString, Restricted>& restricted)
 {
     if (services_.web == nullptr)
         return;
+    if (!webStarted_) {
+        if (services_.clock.monotonicMs() - lastWebStartMs_ < kWebRetryMs)
+            return;
+        startWebTraffic();
+        if (!webStarted_)
+            return;
+    }
     QList<WebRestriction> accounts;
     for (const Restricted& entry : restricted)
         accounts.append(WebRestriction{entry.account.uid, entry.account.name, entry.policy.user});
     std::sort(accounts.begin(), accounts.end(),
               [](const WebRestriction& a, const WebRestriction& b) { return a.uid < b.uid; });
-    if (accounts == webRestrictions_)
+    if (webRestrictions_ == accounts)
         return;
     webRestrictions_ = accounts;
     services_.web->setRestrictedAccounts(accounts);

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace keldrin {
 class AccountProgramStarter;
@@ -59,6 +60,7 @@ public:
     static constexpr int kTickMs = 1000;
     static constexpr std::int64_t kFlushMs = 10000;
     static constexpr std::int64_t kAccountLookupMs = 60000;
+    static constexpr std::int64_t kWebRetryMs = 30000;
 
     // `state`: the opened state folder (see StateFolder::open), owned from now on.
     GuardService(const ProgramFolder& folder, std::unique_ptr<StateFolder> state, const GuardServices& services,
@@ -67,7 +69,8 @@ public:
 
     // Opens the state folder's database, starts the web-traffic part and the
     // checks (the first one at once). False with `error` set when the database
-    // cannot be opened or the web-traffic part cannot start.
+    // cannot be opened; a web-traffic part that cannot start is tried again
+    // (see startWebTraffic).
     bool start(QString* error);
     // One check (the timer's handler; tests call it under a fake clock).
     void tick();
@@ -86,6 +89,10 @@ private:
     QMap<QString, Restricted> restrictedAccounts();
     StopReason stopReasonOf(const QString& account, const AccountPolicy& policy);
     void flushCounters(const QMap<QString, Restricted>& restricted);
+    // Starts the web-traffic part; a failure is written to the event log (once
+    // per reason) and tried again every kWebRetryMs, the rest of the guard
+    // running meanwhile.
+    void startWebTraffic();
     void updateWebRestrictions(const QMap<QString, Restricted>& restricted);
 
     ProgramFolder folder_;
@@ -106,8 +113,10 @@ private:
     QSet<QString> counting_;  // the accounts whose time counts until the next check
     QMap<QString, std::optional<AccountEntry>> accountCache_;  // user database entries of the policies' accounts
     std::int64_t accountCacheMs_ = 0;
-    QList<WebRestriction> webRestrictions_;
+    std::optional<QList<WebRestriction>> webRestrictions_;  // what the web-traffic part last heard
     bool webStarted_ = false;
+    QString webStartError_;  // why the last start of the web-traffic part failed
+    std::int64_t lastWebStartMs_ = 0;
     bool stopped_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "guard/GuardOptions.h"
 #include "guard/GuardService.h"
 #include "guard/StateFolder.h"
+#include "guard/webfilter/WebTrafficGuard.h"
 #include "platform/Clock.h"
 #include "platform/os/ForkingAccountProgramStarter.h"
 #include "platform/os/LinuxAccountDirectory.h"
@@ -149,7 +150,13 @@ int main(int argc, char* argv[])
     else
         starter = std::make_unique<ForkingAccountProgramStarter>();
 
-    const GuardServices services{clock, login, processes, accounts, *starter, nullptr};
+    WebTrafficGuard::Settings webSettings;
+    webSettings.programFolder = folder.path();
+    webSettings.stateFolder = options.stateFolder;
+    webSettings.report = [&diagnostics](const QString& line) { diagnostics.note(line); };
+    WebTrafficGuard web(std::move(webSettings));
+
+    const GuardServices services{clock, login, processes, accounts, *starter, &web};
     GuardService service(folder, std::move(state), services, diagnostics);
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &app, [&](int signalNumber) {

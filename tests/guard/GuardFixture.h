@@ -20,14 +20,18 @@ namespace keldrin::test {
 // Records what the service tells the web-traffic part.
 class FakeWebTrafficControl final : public guard::WebTrafficControl {
 public:
-    bool start(QString*) override
+    bool start(QString* error) override
     {
-        started = true;
-        return true;
+        ++starts;
+        *error = startError;
+        started = startError.isEmpty();
+        return started;
     }
     void setRestrictedAccounts(const QList<guard::WebRestriction>& accounts) override { updates.append(accounts); }
     void stop() override { stopped = true; }
 
+    QString startError;  // a start fails with it when it is not empty
+    int starts = 0;
     bool started = false;
     bool stopped = false;
     QList<QList<guard::WebRestriction>> updates;

@@ -90,6 +90,26 @@ TEST_F(ProfileTrustTest, AMissingOrBrokenProfileKeepsThePoliciesInForce)
     EXPECT_EQ(web_.updates.size(), 1);
 }
 
+// A web-traffic part that cannot start (no packet filter, no account for its
+// listener) leaves the rest of the guard running and is tried again.
+TEST_F(ProfileTrustTest, AWebPartThatCannotStartIsTriedAgainWhileTheRestRuns)
+{
+    web_.startError = QStringLiteral("the system account keldrin-filter is missing");
+    setKidPolicy(QStringLiteral("Actions = '0', EnableInet = -1"));
+    login_.list = {kidSession()};
+    startGuard();
+    runSeconds(15);
+    EXPECT_TRUE(login_.locked.contains(QStringLiteral("k1"))) << "the enforcer watch runs";
+    EXPECT_TRUE(web_.updates.isEmpty());
+    web_.startError.clear();
+    runSeconds(15);
+    EXPECT_EQ(web_.starts, 2);
+    ASSERT_EQ(web_.updates.size(), 1) << "the started part hears the restricted accounts";
+    EXPECT_EQ(web_.updates.constFirst().size(), 1);
+    EXPECT_EQ(events().count(guard::GuardEvents::kWebFilterNotStarted), 1);
+    EXPECT_EQ(events().count(guard::GuardEvents::kWebFilterStarted), 1);
+}
+
 // The enforcer is started with a clean environment made from the session,
 // never from what a process of the account chose beyond its display and a
 // cookie file of its own.

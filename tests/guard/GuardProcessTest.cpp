@@ -43,8 +43,10 @@ TEST(GuardProcess, LocksARestrictedSessionWithoutAnEnforcerAndStopsInOrder)
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), logind.address());
     guard.setProcessEnvironment(environment);
     guard.setProcessChannelMode(QProcess::ForwardedChannels);
-    guard.start(kGuard, {QStringLiteral("--foreground"), QStringLiteral("--program-folder"), program.path(),
-                         QStringLiteral("--state-dir"), state.path()});
+    // In a network namespace of its own: whatever its web filter installs stays there.
+    guard.start(QStringLiteral("/usr/bin/unshare"),
+                {QStringLiteral("--net"), kGuard, QStringLiteral("--foreground"), QStringLiteral("--program-folder"),
+                 program.path(), QStringLiteral("--state-dir"), state.path()});
     ASSERT_TRUE(guard.waitForStarted());
 
     const QString manager = QLatin1String(MockLogind::kManagerPath);
