@@ -1,5 +1,7 @@
 #include "guard/EnforcerPresence.h"
 
+#include "platform/os/EarlierInstance.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -31,7 +33,7 @@ bool EnforcerPresence::isLive(const ProcessRecord& process, const LoginSession& 
 {
     if (process.image != enforcerPath_ || process.realUid != session.uid || process.effectiveUid != session.uid)
         return false;
-    if (QByteArrayLiteral("TtZX").contains(process.state))
+    if (QByteArrayLiteral("TtZX").contains(process.state) || process.traced || onlyAnswers(table_.argumentsOf(process.pid)))
         return false;
     const ProcessNamespaces namespaces = table_.namespacesOf(process.pid);
     const auto sameNamespace = [](quint64 ours, quint64 init) { return init == 0 || ours == init; };

@@ -11,7 +11,8 @@ namespace keldrin::guard {
 // Whether a session has a live enforcer: a process of the account (real and
 // effective user id) that runs the installed enforcer (its program file is
 // exactly the program folder's kdnwatch), is neither stopped (SIGSTOP, a
-// tracer) nor a zombie, shares the namespaces of the machine's first process
+// tracer) nor a zombie, has no tracer attached, was not started only to
+// answer (--help, --version: see onlyAnswers), shares the namespaces of the machine's first process
 // (so it sees the real program folder, displays and files, not a copy the
 // account mounted in a namespace of its own) and, when logind names the
 // session's X display, was started on that display.

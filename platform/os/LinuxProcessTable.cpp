@@ -104,6 +104,8 @@ ProcessRecord LinuxProcessTable::read(ProcessId pid) const
         if (line.startsWith("State:")) {
             const QByteArray value = line.mid(6).trimmed();
             record.state = value.isEmpty() ? '?' : value.at(0);
+        } else if (line.startsWith("TracerPid:")) {
+            record.traced = line.mid(10).trimmed() != "0";
         } else if (line.startsWith("Uid:")) {
             // Uid: real effective saved file-system
             const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
@@ -137,6 +139,19 @@ QString LinuxProcessTable::controlGroupOf(ProcessId pid) const
         return {};
     const QList<QByteArray> groups = readAll(entry(pid, "cgroup"), 64 * 1024).trimmed().split('\n');
     return QString::fromUtf8(groups.constLast());
+}
+
+QStringList LinuxProcessTable::argumentsOf(ProcessId pid) const
+{
+    QStringList arguments;
+    if (pid <= 0)
+        return arguments;
+    QList<QByteArray> parts = readAll(entry(pid, "cmdline"), kEnvironmentLimit).split('\0');
+    if (!parts.isEmpty() && parts.constLast().isEmpty())
+        parts.removeLast();  // the terminator of the last argument
+    for (const QByteArray& part : parts.mid(1))
+        arguments.append(QString::fromLocal8Bit(part));
+    return arguments;
 }
 
 QMap<QString, QString> LinuxProcessTable::environmentOf(ProcessId pid) const

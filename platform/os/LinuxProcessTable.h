@@ -5,7 +5,7 @@
 namespace keldrin {
 
 // The process table through /proc: the owner of /proc/<pid> (the effective
-// user id), the Uid and State lines of "status", the links "exe", "ns/mnt" and
+// user id), the Uid, State and TracerPid lines of "status", "cmdline", the links "exe", "ns/mnt" and
 // "ns/user", the last line of "cgroup" and the NUL-separated "environ" (at most
 // kEnvironmentLimit bytes). Each call reads only the entries it answers from. Reading the links and the environment of another
 // account's process needs root with CAP_SYS_PTRACE; without it they read as
@@ -21,6 +21,7 @@ public:
     ProcessRecord process(ProcessId pid) const override;
     ProcessNamespaces namespacesOf(ProcessId pid) const override;
     QString controlGroupOf(ProcessId pid) const override;
+    QStringList argumentsOf(ProcessId pid) const override;
     QMap<QString, QString> environmentOf(ProcessId pid) const override;
 
 private:

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace keldrin {
 
@@ -19,6 +20,7 @@ struct ProcessRecord {
     // The program file (the link "exe", without the kernel's " (deleted)" mark);
     // empty when it cannot be read.
     QString image;
+    bool traced = false;  // a debugger or tracer is attached (it can hold the process at will)
 };
 
 // The inode numbers of a process's mount and user namespaces; 0 when unknown.
@@ -40,6 +42,8 @@ public:
     // The last line of its control-group membership ("0::/user.slice/...");
     // empty when it cannot be read.
     virtual QString controlGroupOf(ProcessId pid) const = 0;
+    // The arguments it was started with, its program's name not among them.
+    virtual QStringList argumentsOf(ProcessId pid) const = 0;
     // The environment the process was started with (name -> value); empty when
     // it cannot be read. What a process of an account holds is that account's
     // choice: callers check what they take from it.

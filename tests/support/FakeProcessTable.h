@@ -36,6 +36,7 @@ public:
         return namespaces.value(pid, ProcessNamespaces{kInitNamespace, kInitNamespace});
     }
     QString controlGroupOf(ProcessId pid) const override { return controlGroups.value(pid); }
+    QStringList argumentsOf(ProcessId pid) const override { return arguments.value(pid); }
 
     void add(const ProcessRecord& record, const QMap<QString, QString>& environment = {})
     {
@@ -49,6 +50,7 @@ public:
         environments.remove(pid);
         namespaces.remove(pid);
         controlGroups.remove(pid);
+        arguments.remove(pid);
     }
     ProcessRecord* find(ProcessId pid)
     {
@@ -60,6 +62,7 @@ public:
     QHash<ProcessId, QMap<QString, QString>> environments;
     QHash<ProcessId, ProcessNamespaces> namespaces;  // the first process's by default
     QHash<ProcessId, QString> controlGroups;
+    QHash<ProcessId, QStringList> arguments;
 };
 
 }  // namespace keldrin::test

@@ -24,11 +24,12 @@ TEST(LinuxProcessTable, ReadsWhatTheGuardJudgesAProcessBy)
     QTemporaryDir proc;
     const QString folder = proc.filePath(QStringLiteral("4321"));
     QDir().mkpath(folder + QStringLiteral("/ns"));
-    write(folder + QStringLiteral("/status"), "Name:\tkdnwatch\nState:\tT (stopped)\nUid:\t1001\t1002\t1002\t1002\n");
+    write(folder + QStringLiteral("/status"), "Name:\tkdnwatch\nState:\tT (stopped)\nTracerPid:\t77\nUid:\t1001\t1002\t1002\t1002\n");
     QFile::link(QStringLiteral("/opt/keldrin/kdnwatch (deleted)"), folder + QStringLiteral("/exe"));
     QFile::link(QStringLiteral("mnt:[4026531841]"), folder + QStringLiteral("/ns/mnt"));
     QFile::link(QStringLiteral("user:[4026531837]"), folder + QStringLiteral("/ns/user"));
     write(folder + QStringLiteral("/cgroup"), "0::/user.slice/user-1001.slice/session-3.scope\n");
+    write(folder + QStringLiteral("/cmdline"), QByteArray("/opt/keldrin/kdnwatch\0--version\0", 32));
     write(folder + QStringLiteral("/environ"), QByteArray("DISPLAY=:0\0XAUTHORITY=/home/kid/.Xauthority\0DISPLAY=:9\0junk\0", 61));
 
     const LinuxProcessTable table(proc.path());
@@ -37,6 +38,8 @@ TEST(LinuxProcessTable, ReadsWhatTheGuardJudgesAProcessBy)
     EXPECT_EQ(record.realUid, 1001u);
     EXPECT_EQ(record.effectiveUid, 1002u);
     EXPECT_EQ(record.state, 'T');
+    EXPECT_TRUE(record.traced);
+    EXPECT_EQ(table.argumentsOf(4321), QStringList{QStringLiteral("--version")});
     EXPECT_EQ(record.image, QStringLiteral("/opt/keldrin/kdnwatch"));
     EXPECT_EQ(table.namespacesOf(4321).mount, 4026531841u);
     EXPECT_EQ(table.namespacesOf(4321).user, 4026531837u);
