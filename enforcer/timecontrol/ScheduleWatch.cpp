@@ -6,7 +6,7 @@
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
-#include "shared/timerules/TimeRules.h"
+#include "shared/timerules/WeeklySchedule.h"
 
 namespace keldrin::enforcer {
 
@@ -17,14 +17,24 @@ ScheduleWatch::ScheduleWatch(const TimeControlContext& context, TimeAccounting& 
 void ScheduleWatch::checkSchedule()
 {
     const Policy& policy = context_.core.policy;
-    if (!policy.user.enableTime || !context_.core.user.isActive() || policy.schedule.isEmpty())
+    if (!policy.user.enableTime || policy.schedule.isEmpty()) {
+        endActions_.setStopHolds(StopSource::Schedule, false);
+        return;
+    }
+    if (!context_.core.user.isActive())
         return;
 
-    // Each item that forbids the hour carries out the action, as the schedule's items are read.
-    const int forbidding = timerules::forbiddingItems(policy.schedule, context_.core.clock.now());
-    for (int item = 0; item < forbidding; ++item)
-        endActions_.PerformEndAction(EndActions::stopActionOf(policy));
-    accounting_.switchCounting(forbidding == 0);
+    const timerules::WeeklySchedule schedule(policy.schedule);
+    const DateTime now = context_.core.clock.now();
+    const bool forbidden = schedule.isForbiddenAt(now);
+    if (forbidden) {
+        const std::optional<std::int64_t> left = schedule.secondsUntilAllowed(now);
+        endActions_.PerformEndAction(
+            EndActions::stopActionOf(policy),
+            StopReason{EndActions::kScheduleReason, left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt});
+    }
+    endActions_.setStopHolds(StopSource::Schedule, forbidden);
+    accounting_.switchCounting(!forbidden);
 }
 
 }  // namespace keldrin::enforcer

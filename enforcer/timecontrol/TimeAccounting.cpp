@@ -34,8 +34,8 @@ void TimeAccounting::restartTickClock()
 
 std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const
 {
-    const std::int64_t elapsed = timerules::countableElapsedMs(lastTickTime_, lastTickMonotonicMs_, now, monotonicNowMs,
-                                                               context_.accountingTimer.interval() + kTickSlackMs);
+    // No bound: time while the process was stopped counts.
+    const std::int64_t elapsed = timerules::countableElapsedMs(lastTickTime_, lastTickMonotonicMs_, now, monotonicNowMs);
     // A timer that fires a few milliseconds early still counts its whole minute.
     return (elapsed + 500) / 1000 * 1000;
 }
@@ -74,7 +74,7 @@ void TimeAccounting::accountingTick()
     elapsedMs_ = measureElapsedMs(now, monotonicNowMs);
     lastTickTime_ = now;
     lastTickMonotonicMs_ = monotonicNowMs;
-    AccountTime(kMinuteMs);
+    AccountTime(std::max(kMinuteMs, elapsedMs_));
     DiagnosticLog& diagnostics = context_.core.diagnostics;
     diagnostics.addStamped(QStringLiteral("  - "), QStringLiteral("Update hour in days"));
     diagnostics.addStamped(QStringLiteral("  - "),
@@ -93,10 +93,12 @@ void TimeAccounting::accountAtExit()
 void TimeAccounting::switchCounting(bool on)
 {
     QTimer& timer = context_.accountingTimer;
-    if (!on)
+    if (!on) {
         timer.stop();
-    else if (!timer.isActive())
+    } else if (!timer.isActive()) {
+        restartTickClock();
         timer.start();
+    }
 }
 
 }  // namespace keldrin::enforcer

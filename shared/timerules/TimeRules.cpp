@@ -1,8 +1,8 @@
 #include "shared/timerules/TimeRules.h"
 
-#include "shared/ScheduleFormat.h"
 #include "shared/TextHelpers.h"
 #include "shared/TimeText.h"
+#include "shared/timerules/WeeklySchedule.h"
 #include "shared/UserPolicy.h"
 
 #include <algorithm>
@@ -43,18 +43,9 @@ bool weekLimitExceeded(const UserPolicy& policy, std::int64_t usedThisWeekSecond
     return policy.enableWeek && usedThisWeekSeconds > weeklyLimitSeconds(policy);
 }
 
-int forbiddingItems(const QStringList& schedule, const DateTime& now)
-{
-    const QString key = scheduleKeyAt(now);
-    const QString equals = QStringLiteral("=");
-    return static_cast<int>(std::count_if(schedule.begin(), schedule.end(), [&](const QString& item) {
-        return TextBefore(equals, item) == key && TextAfter(equals, item) != QLatin1String("0");
-    }));
-}
-
 bool scheduleForbids(const UserPolicy& policy, const QStringList& schedule, const DateTime& now)
 {
-    return policy.enableTime && forbiddingItems(schedule, now) > 0;
+    return policy.enableTime && WeeklySchedule(schedule).isForbiddenAt(now);
 }
 
 DateTime weekStartOf(const DateTime& moment)
@@ -64,9 +55,11 @@ DateTime weekStartOf(const DateTime& moment)
 }
 
 std::int64_t countableElapsedMs(const DateTime& lastWall, std::int64_t lastMonotonicMs, const DateTime& nowWall,
-                                std::int64_t nowMonotonicMs, std::int64_t boundMs)
+                                std::int64_t nowMonotonicMs, std::optional<std::int64_t> boundMs)
 {
-    std::int64_t elapsed = std::clamp<std::int64_t>(nowMonotonicMs - lastMonotonicMs, 0, boundMs);
+    std::int64_t elapsed = std::max<std::int64_t>(nowMonotonicMs - lastMonotonicMs, 0);
+    if (boundMs)
+        elapsed = std::min(elapsed, *boundMs);
     if (nowWall.datePart() != lastWall.datePart())
         elapsed = std::min(elapsed, nowWall.timePart().totalMilliseconds());
     return elapsed;

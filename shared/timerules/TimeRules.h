@@ -36,25 +36,21 @@ bool dayLimitExceeded(const UserPolicy& policy, std::int64_t workedTodaySeconds,
 // this week are more than the weekly limit.
 bool weekLimitExceeded(const UserPolicy& policy, std::int64_t usedThisWeekSeconds);
 
-// How many items of the schedule list ("key=value", see ScheduleFormat.h)
-// forbid the hour of the week of `now`: items whose key is that hour's and
-// whose value is anything but "0".
-int forbiddingItems(const QStringList& schedule, const DateTime& now);
-// Whether the schedule forbids working now: EnableTime is on and an item of
-// `schedule` forbids the hour.
+// Whether the schedule forbids working now: EnableTime is on and the items of
+// `schedule` (see WeeklySchedule) forbid the hour of `now`.
 bool scheduleForbids(const UserPolicy& policy, const QStringList& schedule, const DateTime& now);
 
 // Midnight of the Monday of the week of `moment` (weeks run Monday to Sunday).
 DateTime weekStartOf(const DateTime& moment);
 
 // What a stretch of work adds to the counters, in milliseconds: the time
-// elapsed on the monotonic clock since the last count, within 0 and `boundMs`
-// (so a changed wall clock, a stalled process or a suspended machine adds at
-// most the bound); when the wall-clock day changed since the last count, only
-// the part after midnight (at most the time of day now), so a new day's
-// counters start from what was worked on that day.
+// elapsed on the monotonic clock since the last count (which a changed wall
+// clock or a suspended machine does not move), not below 0 and, when a bound
+// is given, not above it; when the wall-clock day changed since the last
+// count, only the part after midnight (at most the time of day now), so a new
+// day's counters start from what was worked on that day.
 std::int64_t countableElapsedMs(const DateTime& lastWall, std::int64_t lastMonotonicMs, const DateTime& nowWall,
-                                std::int64_t nowMonotonicMs, std::int64_t boundMs);
+                                std::int64_t nowMonotonicMs, std::optional<std::int64_t> boundMs = std::nullopt);
 
 // The end actions a policy can choose (Actions, counted from 0).
 enum class EndAction {

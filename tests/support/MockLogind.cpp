@@ -22,6 +22,7 @@ const QString kDaemon = QStringLiteral("/usr/bin/dbus-daemon");
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kConnectionName = QStringLiteral("keldrin-mock-logind");
 const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kNotificationService = QStringLiteral("org.freedesktop.Notifications");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int kStartTimeoutMs = 15000;
@@ -71,6 +72,7 @@ MockLogind::~MockLogind()
         QDBusConnection::disconnectFromBus(kConnectionName);
     stop(systemd_);
     stop(logind_);
+    stop(notificationDaemon_);
     stop(daemon_);
 }
 
@@ -129,29 +131,54 @@ bool MockLogind::startBus()
     return true;
 }
 
-bool MockLogind::startLogind()
+bool MockLogind::startTemplate(QProcess& process, const char* name, bool systemBus, const QString& service)
+{
+    QStringList arguments{QStringLiteral("--template"), QLatin1String(name)};
+    if (systemBus)
+        arguments.append(QStringLiteral("--system"));
+    arguments << QStringLiteral("--logfile") << dir_.filePath(QLatin1String(name) + QStringLiteral(".log"));
+    return startMock(process, QLatin1String(name), arguments, service);
+}
+
+bool MockLogind::startMock(QProcess& process, const QString& what, const QStringList& arguments,
+                           const QString& service)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-    logind_.setProcessEnvironment(environment);
-    logind_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    logind_.start(kPython,
-                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                   QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("--logfile"),
-                   dir_.filePath(QStringLiteral("logind.log"))});
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(kPython, QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
     QDBusConnectionInterface* names = bus().interface();
-    if (!waitUntil([&] { return logind_.state() == QProcess::NotRunning || names->isServiceRegistered(kService); },
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning || names->isServiceRegistered(service); },
                    kStartTimeoutMs)
-        || logind_.state() == QProcess::NotRunning) {
-        error_ = QStringLiteral("the logind mock did not start");
+        || process.state() == QProcess::NotRunning) {
+        error_ = QStringLiteral("the %1 mock did not start").arg(what);
         return false;
     }
+    return true;
+}
+
+bool MockLogind::startLogind()
+{
+    if (!startTemplate(logind_, "logind", true, kService))
+        return false;
     // The template's GetUser adds the uid (a number) to a text and fails.
     call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
          {kManagerInterface, QStringLiteral("GetUser"), QStringLiteral("u"), QStringLiteral("o"),
           QStringLiteral("ret = dbus.ObjectPath('/org/freedesktop/login1/user/%d' % args[0])")});
     return true;
+}
+
+bool MockLogind::startNotificationDaemon()
+{
+    return startTemplate(notificationDaemon_, "notification_daemon", false, kNotificationService);
+}
+
+QList<QVariantList> MockLogind::notifications()
+{
+    return argumentLists(call(QStringLiteral("/org/freedesktop/Notifications"), kMockInterface,
+                              QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")}, kNotificationService));
 }
 
 QDBusConnection MockLogind::bus()
@@ -226,6 +253,12 @@ void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
          {kManagerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
 }
 
+void MockLogind::replaceManagerMethod(const QString& method, const QString& signature, const QString& code)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(), code});
+}
+
 void MockLogind::setDisplaySession(quint32 uid, const QString& id, const QString& path)
 {
     QDBusArgument display;
@@ -245,10 +278,10 @@ void MockLogind::setProperty(const QString& path, const QString& name, const QVa
 
 QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& method)
 {
-    return callsIn(call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method}));
+    return argumentLists(call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method}));
 }
 
-QList<QVariantList> MockLogind::callsIn(const QDBusMessage& reply)
+QList<QVariantList> MockLogind::argumentLists(const QDBusMessage& reply)
 {
     QList<QVariantList> calls;
     if (reply.arguments().isEmpty())
@@ -271,20 +304,9 @@ bool MockLogind::startSystemdManager(const QString& jobResult)
 {
     const QString service = QStringLiteral("org.freedesktop.systemd1");
     const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-    systemd_.setProcessEnvironment(environment);
-    systemd_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    systemd_.start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"), service,
-                             QLatin1String(kSystemdPath), manager});
-    QDBusConnectionInterface* names = bus().interface();
-    if (!waitUntil([&] { return systemd_.state() == QProcess::NotRunning || names->isServiceRegistered(service); },
-                   kStartTimeoutMs)
-        || systemd_.state() == QProcess::NotRunning) {
-        error_ = QStringLiteral("the systemd stand-in did not start");
+    if (!startMock(systemd_, QStringLiteral("systemd"),
+                   {QStringLiteral("--system"), service, QLatin1String(kSystemdPath), manager}, service))
         return false;
-    }
     const QString path = QLatin1String(kSystemdPath);
     call(path, kMockInterface, QStringLiteral("AddMethod"),
          {manager, QStringLiteral("Subscribe"), QString(), QString(), QString()}, service);
@@ -302,7 +324,7 @@ bool MockLogind::startSystemdManager(const QString& jobResult)
 
 QList<QVariantList> MockLogind::systemdCallsOf(const QString& method)
 {
-    return callsIn(call(QLatin1String(kSystemdPath), kMockInterface, QStringLiteral("GetMethodCalls"), {method},
+    return argumentLists(call(QLatin1String(kSystemdPath), kMockInterface, QStringLiteral("GetMethodCalls"), {method},
                         QStringLiteral("org.freedesktop.systemd1")));
 }
 

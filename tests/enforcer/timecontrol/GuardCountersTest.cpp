@@ -61,8 +61,10 @@ TEST_F(GuardCountersTest, TheLimitsJudgeTheLargerOfTheTwo)
         setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='10:00'"));
         clock.setNow(kFriday);
         start();
+        serv.reset();  // the log's counters are set between two runs, where the next run takes them
         setOwnCounters(c.ownDay, 1800);
         writeGuardCounters(c.guard);
+        start();
         session.requests.clear();
         control->checkLimits();
         EXPECT_EQ(!session.requests.isEmpty(), c.locked) << c.name;
@@ -73,8 +75,10 @@ TEST_F(GuardCountersTest, CountingGoesOnFromTheGuardsLargerCounters)
 {
     clock.setNow(kFriday);
     start();
+    serv.reset();
     setOwnCounters("00:30", 1800);
     writeGuardCounters(guardsFriday(3600, 7200));
+    start();
     clock.advanceSeconds(60);
     control->accountingTick();
     EXPECT_EQ(timeRow(QStringLiteral("WORKINDAY")).asDateTime().format(QStringLiteral("hh:nn:ss")),

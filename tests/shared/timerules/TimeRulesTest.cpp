@@ -113,6 +113,7 @@ TEST(TimeRules, AStretchCountsTheMonotonicTimeWithinItsBound)
     };
     for (const auto& c : cases)
         EXPECT_EQ(countableElapsedMs(c.lastWall, 0, c.nowWall, c.monotonicMs, 5000), c.counted) << c.name;
+    EXPECT_EQ(countableElapsedMs(at, 0, at.addSeconds(600), 600000), 600000) << "without a bound a stopped stretch counts";
 }
 
 TEST(TimeRules, TheEndActionIsOneOfTheFive)
