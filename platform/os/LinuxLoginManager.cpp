@@ -1,5 +1,7 @@
 #include "platform/os/LinuxLoginManager.h"
 
+#include "platform/os/LogindNames.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -13,21 +15,7 @@ namespace keldrin {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-
-bool isReply(const QDBusMessage& message)
-{
-    return message.type() == QDBusMessage::ReplyMessage;
-}
-
-QString errorOf(const QDBusMessage& message)
-{
-    return message.errorName() + QStringLiteral(": ") + message.errorMessage();
-}
+using namespace logind;
 
 // The first member of a (so) or (uo) structure property, as text or number.
 template <typename First>

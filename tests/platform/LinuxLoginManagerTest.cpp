@@ -1,33 +1,23 @@
 #include "platform/os/LinuxLoginManager.h"
-#include "tests/support/MockLogind.h"
+#include "tests/support/PrivateBusTest.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 namespace keldrin::test {
 namespace {
 
 // LinuxLoginManager against python3-dbusmock's logind on a private bus; every
 // test also checks that nothing tried the machine's own buses.
-class LinuxLoginManagerTest : public ::testing::Test {
+class LinuxLoginManagerTest : public PrivateBusTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "linux_login_manager_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);  // lives as long as the program
-    }
-
     void SetUp() override
     {
-        if (!logind_.startBus())
-            GTEST_SKIP() << "no private logind: " << logind_.error().toStdString();
+        PrivateBusTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(logind_.startLogind()) << logind_.error().toStdString();
     }
-    void TearDown() override { EXPECT_EQ(logind_.machineBusAttempts(), 0) << "a connection to the machine's bus"; }
 
     static std::optional<LoginSession> find(const LinuxLoginManager& manager, const QString& id)
     {
@@ -36,8 +26,6 @@ protected:
                 return session;
         return std::nullopt;
     }
-
-    MockLogind logind_;
 };
 
 TEST_F(LinuxLoginManagerTest, FollowsTheSessionsOfEveryAccount)

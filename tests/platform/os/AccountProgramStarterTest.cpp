@@ -4,7 +4,7 @@
 #include "platform/os/ForkingAccountProgramStarter.h"
 #include "platform/os/LinuxAccountDirectory.h"
 #include "platform/os/SystemdAccountProgramStarter.h"
-#include "tests/support/MockLogind.h"
+#include "tests/support/PrivateBusTest.h"
 
 #include <gtest/gtest.h>
 
@@ -84,22 +84,12 @@ TEST(ForkingAccountProgramStarter, AProgramThatCannotRunIsReported)
 }
 
 // The unit systemd is asked for: the program, the account, the environment.
-class SystemdAccountProgramStarterTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!bus_.startBus())
-            GTEST_SKIP() << "no private bus: " << bus_.error().toStdString();
-    }
-    void TearDown() override { EXPECT_EQ(bus_.machineBusAttempts(), 0); }
-
-    MockLogind bus_;
-};
+using SystemdAccountProgramStarterTest = PrivateBusTest;
 
 TEST_F(SystemdAccountProgramStarterTest, AsksSystemdForATransientServiceOfTheAccount)
 {
-    ASSERT_TRUE(bus_.startSystemdManager()) << bus_.error().toStdString();
-    SystemdAccountProgramStarter starter(bus_.bus());
+    ASSERT_TRUE(logind_.startSystemdManager()) << logind_.error().toStdString();
+    SystemdAccountProgramStarter starter(logind_.bus());
     const AccountEntry kid{QStringLiteral("kid"), 1001, 1001, QStringLiteral("/nonexistent"), {1001}};
     Answer answer;
     starter.startAs(AccountLaunch{kid, QStringLiteral("/opt/k/kdnwatch"), {QStringLiteral("DISPLAY=:0")}},
@@ -107,7 +97,7 @@ TEST_F(SystemdAccountProgramStarterTest, AsksSystemdForATransientServiceOfTheAcc
     ASSERT_TRUE(waitUntil([&] { return answer.done; }));
     EXPECT_TRUE(answer.started) << answer.detail.toStdString();
 
-    const QList<QVariantList> calls = bus_.systemdCallsOf(QStringLiteral("StartTransientUnit"));
+    const QList<QVariantList> calls = logind_.systemdCallsOf(QStringLiteral("StartTransientUnit"));
     ASSERT_EQ(calls.size(), 1);
     const QString unit = calls.constFirst().value(0).toString();
     EXPECT_TRUE(unit.startsWith(QLatin1String("keldrin-enforcer-1001-")) && unit.endsWith(QLatin1String(".service")))
@@ -134,8 +124,8 @@ TEST_F(SystemdAccountProgramStarterTest, AsksSystemdForATransientServiceOfTheAcc
 
 TEST_F(SystemdAccountProgramStarterTest, AFailedJobIsReported)
 {
-    ASSERT_TRUE(bus_.startSystemdManager(QStringLiteral("failed"))) << bus_.error().toStdString();
-    SystemdAccountProgramStarter starter(bus_.bus());
+    ASSERT_TRUE(logind_.startSystemdManager(QStringLiteral("failed"))) << logind_.error().toStdString();
+    SystemdAccountProgramStarter starter(logind_.bus());
     Answer answer;
     starter.startAs(AccountLaunch{AccountEntry{QStringLiteral("kid"), 1001, 1001, {}, {}}, QStringLiteral("/opt/k/kdnwatch"), {}},
                     recordInto(answer));
