@@ -1,13 +1,14 @@
 #include "enforcer/inetfilter/RequestFilter.h"
 
 #include "enforcer/inetfilter/CheckRules.h"
+#include "enforcer/inetfilter/Latin1Scan.h"
 #include "enforcer/inetfilter/RuleMatcher.h"
 
 namespace keldrin::enforcer {
 
 bool rulesMatchBeforeHttp(const RuleMatcher& rules, QByteArrayView bytes)
 {
-    const qsizetype http = bytes.indexOf("HTTP");
+    const qsizetype http = indexOfHttp(bytes);
     return rules.matchesLatin1(http < 0 ? bytes : bytes.first(http));
 }
 
