@@ -103,9 +103,10 @@ QByteArray answerChunk(bool hostile)
 {
     QByteArray chunk;
     for (int i = 0; chunk.size() < 1024 * 1024; ++i) {
-        chunk += hostile ? QByteArray("aaaaaaaaaaaaaaaaaaaaaaaaaaaaax aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaax-aaaaaaaaaaaaaay\n")
-                         : QByteArray("<p>line ") + QByteArray::number(100000 + i).mid(1)
-                               + " lorem ipsum dolor sit amet consectetur</p>\n";
+        chunk += hostile
+            ? QByteArray("aaaaaaaaaaaaaaaaaaaaaaaaaaaaax aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaax-aaaaaaaaaaaaaay\n")
+            : QByteArray("<p>line ") + QByteArray::number(100000 + i).mid(1)
+                + " lorem ipsum dolor sit amet consectetur</p>\n";
     }
     chunk.truncate(1024 * 1024);
     return chunk;

@@ -1,6 +1,7 @@
 #include "enforcer/inetfilter/CheckRules.h"
 
 #include "enforcer/inetfilter/HostRules.h"
+#include "enforcer/inetfilter/ReadableAddress.h"
 #include "enforcer/inetfilter/RuleMatcher.h"
 
 namespace keldrin::enforcer {
@@ -10,7 +11,7 @@ QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites
 {
     if (allowOnlySites && mode == kSiteMode && allowedSites.contains(text))
         return kSiteMode;
-    return rules.matches(text) ? kSiteMode : QString();
+    return rules.matches(text) || rules.matches(readableAddress(text)) ? kSiteMode : QString();
 }
 
 }  // namespace keldrin::enforcer

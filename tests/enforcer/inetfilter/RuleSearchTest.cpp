@@ -327,8 +327,7 @@ TEST_P(ByteScanTest, AgreesWithDirectSearch)
                                     [&hit](const QString& rule) { return trimRule(rule) == hit->rule; }));
             EXPECT_TRUE(ContainsWord(wide, hit->rule));
         }
-        ASSERT_EQ(rulesMatchBeforeHttp(matcher, text),
-                  directSearch(TextBefore(QStringLiteral("HTTP"), wide), all));
+        ASSERT_EQ(rulesMatchBeforeHttp(matcher, text), directSearch(TextBefore(QStringLiteral("HTTP"), wide), all));
     }
     EXPECT_GT(positives, kTrials / 10);
     EXPECT_LT(positives, kTrials * 9 / 10);
@@ -361,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
                          std::uniform_int_distribution<int> words(1, 12);
                          QByteArray text;
                          for (int i = words(random); i > 0; --i)
-                             text += randomBytes(random, "abAB", length(random)) + randomBytes(random, " -.", 1 + i % 3);
+                             text +=
+                                 randomBytes(random, "abAB", length(random)) + randomBytes(random, " -.", 1 + i % 3);
                          return text;
                      },
                      "abAB -", 6},
@@ -390,6 +390,29 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      kLatin1Letters + " -\xA0\xD7", 3}),
     [](const ::testing::TestParamInfo<ByteScanCase>& info) { return std::string(info.param.name); });
+
+TEST(RuleMatcherTest, FindNamesTheRuleOfTheLowestList)
+{
+    struct Case {
+        const char* name;
+        std::vector<QStringList> lists;
+        QString text;
+        std::optional<RuleHit> expected;
+    };
+    const Case cases[] = {
+        {"lowerListWinsOverEarlierWord", {{"poker"}, {"casino"}}, "casino poker", RuleHit{0, "poker"}},
+        {"earliestWordWithinOneList", {{}, {"poker", "casino"}}, "casino poker", RuleHit{1, "casino"}},
+        {"shorterOfTwoAtOnePlace", {{"free bets", "free"}}, "free bets", RuleHit{0, "free"}},
+        {"ruleInTwoListsCountsForTheFirstList", {{}, {"Casino"}, {"casino"}}, "CASINO", RuleHit{1, "Casino"}},
+        {"trimmedAsUsed", {{" casino\t"}}, "x casino", RuleHit{0, "casino"}},
+        {"noHit", {{"casino"}}, "casinos", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const RuleMatcher matcher(c.lists);
+        EXPECT_EQ(matcher.find(c.text), c.expected) << c.name;
+        EXPECT_EQ(matcher.findLatin1(c.text.toLatin1()), c.expected) << c.name;
+    }
+}
 
 TEST(RuleMatcherTest, EmptyAndBlankRulesNeverMatch)
 {
