@@ -155,17 +155,17 @@ void InternetFilter::checkInternetHours()
 {
     context_.core.errors.run(kHoursSource, [this] {
         const UserPolicy& policy = context_.core.policy.user;
-        if (policy.enableInetTime) {
-            if (outsideInternetHours()) {
-                refuseOutsideTheHours();
-            } else {
-                outsideHours_ = false;
+        if (outsideInternetHours()) {
+            refuseOutsideTheHours();
+        } else {
+            outsideHours_ = false;  // inside the hours, or hours not in force
+            if (policy.enableInetTime) {
+                StartFilter();
+            } else if (policy.enableInet && !httpListener_->isListening() && context_.core.user.isActive()) {
+                // The active user's instance takes the ports as soon as they are
+                // free (another account's instance gives them up within a second).
                 StartFilter();
             }
-        } else if (policy.enableInet && !httpListener_->isListening() && context_.core.user.isActive()) {
-            // The active user's instance takes the ports as soon as they are
-            // free (another account's instance gives them up within a second).
-            StartFilter();
         }
         if (policy.enableInet)
             context_.registry.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,

@@ -51,7 +51,9 @@ RuleMatcher::RuleMatcher(std::span<const QStringList> lists)
         std::u16string key;
         int list;
         qsizetype order;
-        QStringView rule;
+        const QString* rule;
+        qsizetype trimmedFrom;
+        qsizetype trimmedSize;
     };
     std::vector<Entry> entries;
     for (std::size_t list = 0; list < lists.size(); ++list) {
@@ -63,7 +65,8 @@ RuleMatcher::RuleMatcher(std::span<const QStringList> lists)
             std::u16string key(static_cast<std::size_t>(trimmed.size()), u'\0');
             for (qsizetype i = 0; i < trimmed.size(); ++i)
                 key[static_cast<std::size_t>(i)] = trimmed[i].toUpper().unicode();
-            entries.push_back({std::move(key), static_cast<int>(list), order, trimmed});
+            entries.push_back({std::move(key), static_cast<int>(list), order, &rules[order],
+                               trimmed.data() - rules[order].data(), trimmed.size()});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -74,7 +77,10 @@ RuleMatcher::RuleMatcher(std::span<const QStringList> lists)
         if (!keys.empty() && keys.back() == entry.key)
             continue;
         keys.push_back(std::move(entry.key));
-        rules_.push_back(RuleHit{entry.list, entry.rule.toString()});
+        // An untrimmed rule shares the list's text.
+        const QString& rule = *entry.rule;
+        rules_.push_back(RuleHit{
+            entry.list, entry.trimmedSize == rule.size() ? rule : rule.sliced(entry.trimmedFrom, entry.trimmedSize)});
     }
     if (keys.empty())
         return;
