@@ -13,11 +13,11 @@
 #include "enforcer/core/LogConnection.h"
 #include "enforcer/inetfilter/InternetLog.h"
 #include "enforcer/inetfilter/InternetLogTable.h"
-#include "enforcer/inetfilter/RequestFilter.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/webfilter/RequestFilter.h"
+#include "shared/webfilter/RuleMatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -104,13 +104,25 @@ void bindMainSettings(Query& query, const MainSettingsInput& main)
 
 }  // namespace
 
+void ProfileStore::rememberLogin(const QString& stored, const QString& typed)
+{
+    if (profilePasswordNeedsNewHash(stored))
+        upgrade_ = Login{path_, stored, typed};
+    else
+        upgrade_.reset();
+}
+
 void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
 {
+    if (upgrade_ && upgrade_->path != path_)
+        upgrade_.reset();
     connect();
     try {
         connection_.begin();
         Query mainRead(connection_, profiledb::MainData);
         mainRead.open();
+        const bool upgrading = upgrade_ && !mainRead.isEmpty() && !main.passwordEditorOpen
+            && readProfileSettings(mainRead).password == upgrade_->stored;
         if (mainRead.isEmpty()) {
             Query insert(connection_,
                          profiledb::insertMain(storedPassword(main.password), main.hint, main.enableStat,
@@ -128,6 +140,11 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
             bindMainSettings(update, main);
             update.execute();
         }
+        if (upgrading) {
+            Query update(connection_, profiledb::UpdateMainPassword);
+            update.setParam(QStringLiteral("password"), storedPassword(upgrade_->typed));
+            update.execute();
+        }
         if (user) {
             Query userRead(connection_, profiledb::selectUser(user->names));
             userRead.open();
@@ -138,6 +155,8 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
             write.execute();
         }
         connection_.commit();
+        // Written, replaced by the editor's password, or changed by someone else.
+        upgrade_.reset();
     } catch (...) {
         if (connection_.inTransaction())
             connection_.rollback();

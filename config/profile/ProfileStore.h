@@ -54,14 +54,29 @@ public:
     // transaction. main: updated when it has a row (the password and hint only
     // when the profile editor is open: its password is then hashed), inserted
     // with the editor's fields as they stand when it is empty. The user row:
-    // updated when it exists, inserted otherwise.
+    // updated when it exists, inserted otherwise. A password remembered by
+    // rememberLogin is hashed anew in the same transaction.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
 
+    // The profile was opened with `typed`, which matched the stored password
+    // `stored`. When that value is a legacy plain text or a hash of fewer
+    // rounds than new hashes have, the next save writes a new hash of `typed`
+    // (only while the profile still holds `stored`); the text is forgotten
+    // then, and when another profile is opened.
+    void rememberLogin(const QString& stored, const QString& typed);
+
 private:
+    struct Login {
+        QString path;
+        QString stored;
+        QString typed;
+    };
+
     void connect();
 
     Connection connection_;
     QString path_;
+    std::optional<Login> upgrade_;  // a password to hash anew at the next save
 };
 
 // The time text written for a time column or the screenshot period:

@@ -925,6 +925,7 @@ void MainWindow::OpenProfile()
                                           QStringLiteral("Login failed incorrect password, please try again"));
                     continue;
                 }
+                store_.rememberLogin(openedSettings_.password, login_->password());
             } else {
                 requestEnd();
             }
