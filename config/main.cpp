@@ -7,6 +7,7 @@
 //   --screenshot FILE    save a picture of the main window to FILE and end: the
 //                        log-in is answered with the empty password, the first
 //                        account is selected and the "9-11" preset applied
+//   --help               print the options and end (also without root rights)
 
 #include "config/profile/StartupRegistration.h"
 #include "config/window/AccountButton.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +67,28 @@ private:
     bool loggedIn_ = false;
 };
 
+constexpr const char* kUsage =
+    "Usage: zrnkd [--register-startup | --screenshot FILE | --help]\n"
+    "\n"
+    "The Keldrin configuration program: a parent, an administrator of the\n"
+    "computer, sets the policy of each user account in the active profile; the\n"
+    "enforcer kdnwatch applies it. It runs only as root: start it from the menu\n"
+    "entry \"Keldrin\" or with /usr/bin/pkexec. At every start it registers the\n"
+    "enforcer of its program folder to start at every log-on.\n"
+    "\n"
+    "It reads and writes everything in its program folder (the folder of this\n"
+    "file): Registry/HKLM.reg (which profile is active), Profile/<NAME>.kdn (the\n"
+    "policies, made from the template sr.dll), Profile/b1..b8 and\n"
+    "OwnContent.rules (the content rules); for each account it makes the log\n"
+    "Log/Log_<account>.mdb (from the template Log.mdb) and the user hive\n"
+    "Registry/HKCU/<account>.reg, given to the account.\n"
+    "\n"
+    "  --register-startup  register kdnwatch to start at every log-on (the value\n"
+    "                      KDNOE of the machine hive and the autostart entry\n"
+    "                      /etc/xdg/autostart/kdnwatch.desktop), then end\n"
+    "  --screenshot FILE   save a picture of the main window to FILE (PNG) and end\n"
+    "  --help              this text\n";
+
 int takePicture(MainWindow& window, const QString& file)
 {
     window.startUp();
@@ -90,6 +114,10 @@ int takePicture(MainWindow& window, const QString& file)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (::geteuid() != 0) {
         std::fprintf(stderr,
                      "zrnkd: needs administrator rights; start it from the menu entry \"Keldrin\" or with: "
