@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <sys/stat.h>
@@ -20,6 +21,14 @@ struct FileIdentity {
     qint64 ctimeSeconds = 0;
     qint64 ctimeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
+
+    // Whether a link at the path counts as the file it names or as itself.
+    enum class Links {
+        Follow,
+        AsThemselves
+    };
+    // The identity of what stands at `path`; all zero when nothing is there.
+    static FileIdentity ofPath(const QString& path, Links links = Links::Follow);
 
     static FileIdentity of(const struct ::stat& status)
     {

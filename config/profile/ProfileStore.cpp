@@ -6,7 +6,16 @@
 #include "shared/ProfileStatements.h"
 #include "shared/TimeText.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace keldrin::config {
 
@@ -104,10 +113,59 @@ void bindMainSettings(Query& query, const MainSettingsInput& main)
 
 }  // namespace
 
-void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
+QString ProfileStore::copyBeside()
 {
+    const QString copy = QStringLiteral("%1.new-%2").arg(path_).arg(QCoreApplication::applicationPid());
+    QFile::remove(copy);  // left by an earlier save that failed half-way
     connect();
     try {
+        // A consistent copy whatever other connections read meanwhile.
+        connection_.executeScript(QStringLiteral("VACUUM INTO ") + jetQuoted(copy));
+    } catch (...) {
+        connection_.close();
+        QFile::remove(copy);
+        throw;
+    }
+    connection_.close();
+    return copy;
+}
+
+void ProfileStore::putInPlace(const QString& copy)
+{
+    const QByteArray target = QFile::encodeName(path_);
+    const QByteArray source = QFile::encodeName(copy);
+    struct stat old {};
+    int error = ::stat(target.constData(), &old) == 0 ? 0 : errno;
+    const int fd = error == 0 ? ::open(source.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (error == 0 && fd < 0)
+        error = errno;
+    // The new file keeps the old one's owner and mode (readable by every
+    // account's enforcer) and is on the disk before it takes the name.
+    if (error == 0 && (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0))
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (error == 0 && ::rename(source.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        QFile::remove(copy);
+        throw DatabaseError(QStringLiteral("cannot save the profile %1: %2")
+                                .arg(path_, QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+    }
+}
+
+void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
+{
+    // The enforcers of all accounts read the profile, and a reader's open
+    // transaction would keep a write from finishing. So the change is made in a
+    // copy beside the profile and the copy renamed over it: no reader blocks a
+    // save, and every reader sees the old profile or the new one whole.
+    const QString copy = copyBeside();
+    try {
+        connection_.open(profiledb::editorConnectionText(copy), OpenMode::ReadWrite);
         connection_.begin();
         Query mainRead(connection_, profiledb::MainData);
         mainRead.open();
@@ -142,9 +200,11 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
         if (connection_.inTransaction())
             connection_.rollback();
         connection_.close();
+        QFile::remove(copy);
         throw;
     }
     connection_.close();
+    putInPlace(copy);
 }
 
 }  // namespace keldrin::config

@@ -34,6 +34,8 @@ struct MainSettingsInput {
 //
 // Failures throw DatabaseError with the engine's message (a missing file is
 // one); a failed save changes nothing in the file.
+//
+// The profiles folder is writable by root alone, so its paths are trusted.
 class ProfileStore {
 public:
     explicit ProfileStore(const Clock& clock);
@@ -54,11 +56,19 @@ public:
     // transaction. main: updated when it has a row (the password and hint only
     // when the profile editor is open: its password is then hashed), inserted
     // with the editor's fields as they stand when it is empty. The user row:
-    // updated when it exists, inserted otherwise.
+    // updated when it exists, inserted otherwise. The change is made in a copy
+    // beside the profile ("<profile>.new-<pid>", removed on failure) that then
+    // replaces it under its name with its owner and mode, so a reader holding
+    // the profile open never blocks a save and sees no half-made change; the
+    // enforcer's watch sees a new file.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
 
 private:
     void connect();
+    // A copy of the profile beside it; its path.
+    QString copyBeside();
+    // Renames the copy over the profile, keeping the profile's owner and mode.
+    void putInPlace(const QString& copy);
 
     Connection connection_;
     QString path_;

@@ -774,10 +774,25 @@ bool MainWindow::LoadUserPolicy(const QString& account)
 
 void MainWindow::openLogDatabase(const QString& account)
 {
-    accountFiles_.ensureHive(account);
-    if (!accountFiles_.ensureLogDatabase(account))
+    // Whatever else stood at the account's files was moved aside for the parent.
+    const auto noteMovedAside = [](const SharedFolder::Outcome& outcome) {
+        if (!outcome.movedAside.isEmpty())
+            std::fprintf(stderr, "zrnkd: a file that was not the account's own was moved to %s\n",
+                         qPrintable(outcome.movedAside));
+    };
+    try {
+        noteMovedAside(accountFiles_.ensureHive(account));
+    } catch (const SharedFolderError& error) {
+        // The account's enforcer makes its hive itself; the policy can still be edited.
+        std::fprintf(stderr, "zrnkd: %s\n", error.what());
+    }
+    try {
+        noteMovedAside(accountFiles_.ensureLogDatabase(account));
+    } catch (const SharedFolderError& error) {
+        std::fprintf(stderr, "zrnkd: %s\n", error.what());
         env_.prompter.message(this, QMessageBox::Warning, QStringLiteral("Cannot log file"),
                               QStringLiteral("Log file not found. Program is corrupt. Please check it."));
+    }
 }
 
 MainSettingsInput MainWindow::mainSettings(bool passwordEditorOpen) const

@@ -113,6 +113,7 @@ void Enforcer::runLoadPolicy(LoadVariant variant)
     if (firstLoad) {
         userLogPath_ = logdb::userLogPath(env_.folder.path(), user_.name());
         currentProfileStamp_ = GetFileStamp(currentProfilePath_);
+        currentProfileIdentity_ = FileIdentity::ofPath(currentProfilePath_);
     }
     // A profile that cannot be read ends the load here: the policy in force and
     // the running checks stay as they are.
@@ -177,21 +178,28 @@ void Enforcer::watchProfile()
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();
         const DateTime stamp = GetFileStamp(path);
+        // The stamp has 2-second steps; a profile saved again within one step
+        // is a new file (the configuration program renames its saves into
+        // place), which the identity tells.
+        const FileIdentity identity = FileIdentity::ofPath(path);
+        const bool changed = stamp != currentProfileStamp_ || identity != currentProfileIdentity_;
         if (!policy_.loaded()) {
             // Idle: the first profile that appears is loaded, whoever is active.
             currentProfilePath_ = path;
-            if (QFileInfo(path).isFile() && stamp != currentProfileStamp_) {
+            if (QFileInfo(path).isFile() && changed) {
                 currentProfileStamp_ = stamp;
+                currentProfileIdentity_ = identity;
                 LoadPolicy(LoadVariant::Reload);
             }
             return;
         }
         if (path == currentProfilePath_) {
-            if (stamp == currentProfileStamp_ || !user_.isActive())
+            if (!changed || !user_.isActive())
                 return;
         }
         currentProfilePath_ = path;
         currentProfileStamp_ = stamp;
+        currentProfileIdentity_ = identity;
         LoadPolicy(LoadVariant::Reload);
     });
 }

@@ -93,20 +93,18 @@ bool LogConnection::moveAside(const QString& path)
     return true;
 }
 
-bool LogConnection::copyTemplate(const QString& templatePath, const QString& path)
+bool LogConnection::makeLog(const QString& templatePath, const QString& path, bool& made)
 {
-    if (!QFileInfo(templatePath).isFile()) {
-        errorText_ = QStringLiteral("the log template %1 is missing").arg(templatePath);
+    try {
+        const SharedFolder::Outcome outcome = logdb::ensureUserLog(path, templatePath, processFileOwner());
+        made = outcome.made;
+        if (!outcome.movedAside.isEmpty())
+            movedAside_ = outcome.movedAside;
+        return true;
+    } catch (const SharedFolderError& error) {
+        errorText_ = QStringLiteral("cannot make the log: %1").arg(QString::fromStdString(error.what()));
         return false;
     }
-    QFile source(templatePath);
-    if (!source.copy(path)) {
-        errorText_ = QStringLiteral("cannot make the log %1: %2").arg(path, source.errorString());
-        return false;
-    }
-    // A copy keeps the template's mode; the log is the account's own.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
 }
 
 LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const QString& templatePath)
@@ -116,20 +114,22 @@ LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const 
     errorText_.clear();
     movedAside_.clear();
 
-    const bool existed = QFileInfo::exists(userLogPath) || QFileInfo(userLogPath).isSymLink();
-    if (!existed && !copyTemplate(templatePath, userLogPath))
+    // The log folder is shared: a link or another account's file at the path is
+    // moved aside unopened, so nothing is opened through a name someone else chose.
+    bool made = false;
+    if (!makeLog(templatePath, userLogPath, made))
         return Outcome::Unavailable;
     // A damage found in a file that is gone now leaves nothing to keep.
-    if (!foundDamaged || !existed) {
+    if (!foundDamaged || made) {
         try {
             openLog(userLogPath);
-            return Outcome::Connected;
+            return movedAside_.isEmpty() ? Outcome::Connected : Outcome::Replaced;
         } catch (const DatabaseError& error) {
             errorText_ = QString::fromStdString(error.what());
         }
     }
     // Not a log (or a first copy that does not open): keep it for the parent and start again.
-    if (!moveAside(userLogPath) || !copyTemplate(templatePath, userLogPath))
+    if (!moveAside(userLogPath) || !makeLog(templatePath, userLogPath, made))
         return Outcome::Unavailable;
     try {
         openLog(userLogPath);

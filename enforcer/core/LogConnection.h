@@ -23,14 +23,15 @@ class LogConnection {
 public:
     enum class Outcome {
         Connected,  // the existing log (or a first one made from the template)
-        Replaced,  // a damaged log was moved aside and a new one made
+        Replaced,  // a damaged log, or what was not this account's file, was moved aside and a new one made
         Unavailable,  // no usable log: see errorText()
     };
 
     LogConnection(const Clock& clock, QString account);
 
     // Connects read-write with WAL to `userLogPath`, copying `templatePath` there
-    // when no file is there. A file that cannot be opened as a log (no database,
+    // when no file is there; a link or another account's file there is moved
+    // aside unopened (logdb::ensureUserLog). A file that cannot be opened as a log (no database,
     // empty, a folder, without the log's tables) or that a statement found
     // damaged is renamed to "<path>.damaged-<yyyymmdd-hhmmss>" (with its -wal and
     // -shm files) and replaced by a copy of the template. Never throws.
@@ -57,7 +58,9 @@ private:
     // Opens the file and checks that it holds the log's tables. Throws DatabaseError.
     void openLog(const QString& path);
     bool moveAside(const QString& path);
-    bool copyTemplate(const QString& templatePath, const QString& path);
+    // Makes sure the log at `path` is this account's own file, copying the
+    // template when there is none; `made` tells which. False with errorText().
+    bool makeLog(const QString& templatePath, const QString& path, bool& made);
 
     // Device and inode of a file, or nothing when it cannot be read.
     struct FileNode {

@@ -26,10 +26,18 @@ bool SingleInstanceLock::tryAcquire()
     if (fd_ >= 0)
         return true;
     const QByteArray path = QFile::encodeName(path_);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The folder may be /tmp, where any account can put a link or a file of its
+    // own at our name first: neither is followed nor used.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         error_ =
             QStringLiteral("cannot open lock file %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        error_ = QStringLiteral("cannot open lock file %1: it is not this account's own file").arg(path_);
+        ::close(fd);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -15,7 +15,8 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // True when this object now holds the lock; false when another holder has it
-    // or the file cannot be opened (reason in errorText()).
+    // or the file cannot be opened (reason in errorText()). A link at the path
+    // is not followed, and a file of another account is not used.
     bool tryAcquire();
     QString errorText() const { return error_; }
 

@@ -45,6 +45,11 @@ public:
 // permissions of the file it replaces; each write makes the file's modification
 // time later than the previous one, so a changed hive always has a new identity.
 //
+// The folder of the user hives is writable by every account, so a hive or lock
+// file is never opened through a symbolic link, nor as anything but a regular
+// file: such a hive reads as empty and a write to it throws (the configuration
+// program moves it aside when it makes the account's hive, see SharedFolder).
+//
 // Reads never throw: a missing or unreadable hive reads as empty. Each object
 // caches the parsed hive of each root while the file's identity (device, inode,
 // size, modification time) stays the same. An object is used by one thread at a

@@ -18,6 +18,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace keldrin::test {
 namespace {
 
@@ -36,11 +38,27 @@ TEST(SingleInstanceLockTest, SecondHolderIsRefusedUntilTheFirstEnds)
     EXPECT_TRUE(second.tryAcquire());
 }
 
-TEST(SingleInstanceLockTest, UnopenableFileIsAnErrorNotAnotherInstance)
+// The lock may lie in /tmp: a name another account took first (a link to a
+// file it wants made, or a file of its own) is an error, never followed.
+TEST(SingleInstanceLockTest, UnopenableOrForeignFileIsAnErrorNotAnotherInstance)
 {
-    SingleInstanceLock lock(QStringLiteral("/nonexistent-folder/kdnwatch.lock"));
-    EXPECT_FALSE(lock.tryAcquire());
-    EXPECT_TRUE(lock.errorText().startsWith(QStringLiteral("cannot open")));
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("made-through-the-link"));
+    const QString link = dir.filePath(QStringLiteral("link.lock"));
+    ASSERT_TRUE(QFile::link(made, link));
+    std::vector<QString> paths{QStringLiteral("/nonexistent-folder/kdnwatch.lock"), link};
+    if (::geteuid() == 0) {
+        const QString foreign = dir.filePath(QStringLiteral("foreign.lock"));
+        QFile(foreign).open(QIODevice::WriteOnly);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+        paths.push_back(foreign);
+    }
+    for (const QString& path : paths) {
+        SingleInstanceLock lock(path);
+        EXPECT_FALSE(lock.tryAcquire()) << path.toStdString();
+        EXPECT_TRUE(lock.errorText().startsWith(QStringLiteral("cannot open"))) << path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(made));
 }
 
 TEST(SingleInstanceLockTest, DefaultPathSeparatesProgramFoldersButNotDisplays)
