@@ -12,4 +12,12 @@ FileIdentity FileIdentity::ofPath(const QString& path, Links links)
     return result == 0 ? of(status) : FileIdentity{};
 }
 
+std::optional<FileIdentity> FileIdentity::ofRegularFile(const QString& path)
+{
+    struct ::stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return of(status);
+}
+
 }  // namespace keldrin

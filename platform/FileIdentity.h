@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace keldrin {
@@ -29,6 +31,9 @@ struct FileIdentity {
     };
     // The identity of what stands at `path`; all zero when nothing is there.
     static FileIdentity ofPath(const QString& path, Links links = Links::Follow);
+    // The identity of the regular file at `path` (a link counts as the file it
+    // names); nullopt when no regular file is there.
+    static std::optional<FileIdentity> ofRegularFile(const QString& path);
 
     static FileIdentity of(const struct ::stat& status)
     {

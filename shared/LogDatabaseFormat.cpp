@@ -9,12 +9,12 @@ namespace keldrin::logdb {
 
 QString userLogPath(const QString& programFolder, const QString& account)
 {
-    return joinPath(programFolder, QStringLiteral("Log\\Log_") + account + QStringLiteral(".mdb"));
+    return ProgramFolder(programFolder).userLogPath(account);
 }
 
 QString templatePath(const QString& programFolder)
 {
-    return joinPath(programFolder, QStringLiteral("Log.mdb"));
+    return ProgramFolder(programFolder).logTemplate();
 }
 
 QString connectionText(const QString& path)

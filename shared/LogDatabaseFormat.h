@@ -10,9 +10,8 @@ namespace keldrin::logdb {
 // statements the enforcer runs on it. The statement texts are the system's own
 // and are run as they stand (Jet dialect).
 
-// program folder + "Log\Log_" + account + ".mdb"
+// ProgramFolder::userLogPath and logTemplate of the folder at `programFolder`.
 QString userLogPath(const QString& programFolder, const QString& account);
-// The template every account's log database is copied from.
 QString templatePath(const QString& programFolder);
 // "Provider=Microsoft.Jet.OLEDB.4.0;Password="";Data Source=PATH;Persist Security Info=True"
 QString connectionText(const QString& path);

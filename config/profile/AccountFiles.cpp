@@ -1,8 +1,7 @@
 #include "config/profile/AccountFiles.h"
 
+#include "platform/registry/Registry.h"
 #include "shared/LogDatabaseFormat.h"
-
-#include <QFileInfo>
 
 namespace keldrin::config {
 
@@ -19,25 +18,22 @@ AccountFiles::AccountFiles(const ProgramFolder& programFolder) : folder_(program
 
 QString AccountFiles::logDatabasePath(const QString& account) const
 {
-    return logdb::userLogPath(folder_.path(), account);
+    return folder_.userLogPath(account);
 }
 
 QString AccountFiles::hivePath(const QString& account) const
 {
-    return folder_.file(QStringLiteral("Registry/HKCU/") + account + QStringLiteral(".reg"));
+    return Registry(folder_.registryFolder(), account).hivePath(RegistryRoot::CurrentUser);
 }
 
 SharedFolder::Outcome AccountFiles::ensureLogDatabase(const QString& account) const
 {
-    return logdb::ensureUserLog(logDatabasePath(account), logdb::templatePath(folder_.path()), ownerOf(account));
+    return logdb::ensureUserLog(logDatabasePath(account), folder_.logTemplate(), ownerOf(account));
 }
 
 SharedFolder::Outcome AccountFiles::ensureHive(const QString& account) const
 {
-    const QFileInfo hive(hivePath(account));
-    return SharedFolder(hive.absolutePath()).ensureFile(hive.fileName(), ownerOf(account), 0600, [] {
-        return QByteArrayLiteral("Windows Registry Editor Version 5.00\n\n");
-    });
+    return Registry(folder_.registryFolder(), account).ensureUserHive(ownerOf(account));
 }
 
 }  // namespace keldrin::config

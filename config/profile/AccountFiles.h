@@ -29,8 +29,8 @@ public:
     // template when it is missing. Throws SharedFolderError (the template
     // missing, the folder not writable).
     SharedFolder::Outcome ensureLogDatabase(const QString& account) const;
-    // Makes sure the account's user hive is its own file, an empty hive when it
-    // is missing. Throws SharedFolderError.
+    // Makes sure the account's user hive is its own file, an empty hive made by
+    // the registry when it is missing. Throws RegistryError.
     SharedFolder::Outcome ensureHive(const QString& account) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/database/JetDialect.h"
 #include "platform/database/Query.h"
+#include "platform/os/FileReplacement.h"
 #include "shared/ProfilePassword.h"
 #include "shared/ProfileStatements.h"
 #include "shared/TimeText.h"
@@ -9,13 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace keldrin::config {
 
@@ -49,14 +43,6 @@ QStringList userLiterals(const UserPolicy& policy)
             column.member);
     }
     return literals;
-}
-
-QTime screenPeriodFromText(const QString& text)
-{
-    const int seconds = TimeTextToSeconds(text);
-    if (seconds <= 0 || seconds >= 24 * 3600)
-        return QTime(0, 0);
-    return QTime(0, 0).addSecs(seconds);
 }
 
 ProfileStore::ProfileStore(const Clock& clock) : connection_(clock) {}
@@ -132,28 +118,10 @@ QString ProfileStore::copyBeside()
 
 void ProfileStore::putInPlace(const QString& copy)
 {
-    const QByteArray target = QFile::encodeName(path_);
-    const QByteArray source = QFile::encodeName(copy);
-    struct stat old {};
-    int error = ::stat(target.constData(), &old) == 0 ? 0 : errno;
-    const int fd = error == 0 ? ::open(source.constData(), O_RDONLY | O_CLOEXEC) : -1;
-    if (error == 0 && fd < 0)
-        error = errno;
-    // The new file keeps the old one's owner and mode (readable by every
-    // account's enforcer) and is on the disk before it takes the name.
-    if (error == 0 && (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0))
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (error == 0 && ::rename(source.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        QFile::remove(copy);
-        throw DatabaseError(QStringLiteral("cannot save the profile %1: %2")
-                                .arg(path_, QString::fromLocal8Bit(std::strerror(error)))
-                                .toStdString());
+    try {
+        replaceKeepingOwnerAndMode(copy, path_);
+    } catch (const FileReplacementError& error) {
+        throw DatabaseError(QStringLiteral("cannot save the profile: %1").arg(QString::fromUtf8(error.what())).toStdString());
     }
 }
 

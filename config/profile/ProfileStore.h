@@ -83,8 +83,5 @@ QString profileNumberText(double value);
 // The 47 literals of a Users write, in column order, made from the one table
 // of Users columns.
 QStringList userLiterals(const UserPolicy& policy);
-// The screenshot period of a stored screentime text (any hours:minutes[:seconds]
-// text the enforcer reads); 00:00 when it does not parse or exceeds a day.
-QTime screenPeriodFromText(const QString& text);
 
 }  // namespace keldrin::config

@@ -1,6 +1,6 @@
 #include "config/window/ScheduleGridView.h"
 
-#include "config/window/ScheduleGridModel.h"
+#include "config/policy/ScheduleGridModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

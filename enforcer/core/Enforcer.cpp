@@ -68,7 +68,7 @@ void Enforcer::startUp()
         if (SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text).isEmpty())
             diagnostics_.add(QStringLiteral("no profile loaded: no profile is set active (zrnkd, Profile, "
                                             "Set Active); waiting for one in %1")
-                                 .arg(env_.folder.file(QStringLiteral("Profile"))));
+                                 .arg(env_.folder.profilesFolder()));
         else
             diagnostics_.add(QStringLiteral("no profile loaded: waiting for %1").arg(currentProfilePath_));
         timers_.profileTimer.start();
@@ -77,9 +77,7 @@ void Enforcer::startUp()
 
 QString Enforcer::buildProfilePath() const
 {
-    const QString name = SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text);
-    const QString folder = env_.folder.file(QStringLiteral("Profile\\"));
-    return resolveCaseInsensitive(joinPath(folder, QStringLiteral("\\") + name + QStringLiteral(".kdn")));
+    return env_.folder.profilePath(SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text));
 }
 
 Enforcer::State Enforcer::state() const
@@ -111,7 +109,7 @@ void Enforcer::runLoadPolicy(LoadVariant variant)
     // and the profile's stamp.
     const bool firstLoad = !policy_.loaded();
     if (firstLoad) {
-        userLogPath_ = logdb::userLogPath(env_.folder.path(), user_.name());
+        userLogPath_ = env_.folder.userLogPath(user_.name());
         currentProfileStamp_ = GetFileStamp(currentProfilePath_);
         currentProfileIdentity_ = FileIdentity::ofPath(currentProfilePath_);
     }
@@ -154,7 +152,7 @@ void Enforcer::applyScreenshotPeriod()
 
 void Enforcer::repairLogDatabase()
 {
-    const LogConnection::Outcome outcome = log_.connect(userLogPath_, logdb::templatePath(env_.folder.path()));
+    const LogConnection::Outcome outcome = log_.connect(userLogPath_, env_.folder.logTemplate());
     if (outcome == LogConnection::Outcome::Unavailable) {
         errors_.report(
             kLogSource,

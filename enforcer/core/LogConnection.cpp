@@ -1,5 +1,6 @@
 #include "enforcer/core/LogConnection.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/database/Query.h"
 #include "shared/LogDatabaseFormat.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
 
 namespace keldrin::enforcer {
 
@@ -52,10 +52,10 @@ void LogConnection::openLog(const QString& path)
 
 std::optional<LogConnection::FileNode> LogConnection::nodeOf(const QString& path)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    const FileIdentity identity = FileIdentity::ofPath(path);
+    if (identity == FileIdentity{})
         return std::nullopt;
-    return FileNode{status.st_dev, status.st_ino};
+    return FileNode{static_cast<dev_t>(identity.device), static_cast<ino_t>(identity.inode)};
 }
 
 bool LogConnection::checkFile()

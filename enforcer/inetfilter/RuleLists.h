@@ -2,6 +2,7 @@
 
 #include "enforcer/inetfilter/RuleMatcher.h"
 #include "platform/FileIdentity.h"
+#include "platform/ProgramFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@ namespace keldrin::enforcer {
 class RuleLists {
 public:
     static constexpr int kCategoryCount = 8;
-    static inline const QString kOwnRulesFile = QStringLiteral("OwnContent.rules");
+    static inline const QString kOwnRulesFile = ProgramFolder::kOwnRulesFileName;
 
     explicit RuleLists(QString profileFolder);
 

@@ -2,34 +2,21 @@
 
 #include "enforcer/core/DiagnosticLog.h"
 #include "platform/hook/ZrnHook.h"
+#include "platform/os/SharedFolder.h"
 
 #include <QtEndian>
-
-#include <cstring>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace keldrin::enforcer {
 
 namespace {
 
-// Zeroes the block by giving its pages back to the system (a shared-memory
-// block reads as zeros where it has no pages), so the 4 MiB cost no memory
-// until the hook library writes to them.
-void clearBlock(void* block)
-{
-    if (::madvise(block, static_cast<size_t>(HookLink::kBlockSize), MADV_REMOVE) != 0)
-        std::memset(block, 0, static_cast<size_t>(HookLink::kBlockSize));
-}
-
 // The diagnostic log's key of a failure to make the hook's objects: reported once until they are made.
 const QString kLogKey = QStringLiteral("hook objects");
 
-void fillBlock(void* block)
+void fillBlock(SharedMemoryBlock& block)
 {
-    clearBlock(block);
-    qToLittleEndian<quint32>(HookLink::kFirstValue, block);
+    block.zero();
+    qToLittleEndian<quint32>(HookLink::kFirstValue, block.data());
 }
 
 }  // namespace
@@ -43,7 +30,7 @@ HookLink::~HookLink()
 
 QString HookLink::defaultNameSuffix()
 {
-    return QStringLiteral("-%1").arg(::getuid());
+    return QStringLiteral("-%1").arg(processFileOwner().uid);
 }
 
 void HookLink::InstallHook(quintptr mainWindow)
@@ -56,7 +43,7 @@ void HookLink::InstallHook(quintptr mainWindow)
         }
     }
     log_.forget(kLogKey);
-    fillBlock(block_->data());
+    fillBlock(*block_);
     SetKeyHook(static_cast<unsigned long>(mainWindow));
 }
 
@@ -65,7 +52,7 @@ void HookLink::RemoveHook()
     if (!block_)
         return;
     DelKeyHook();
-    clearBlock(block_->data());
+    block_->zero();
     releaseObjects();
 }
 

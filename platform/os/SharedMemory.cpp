@@ -72,6 +72,12 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::create(const QString& name
     return std::unique_ptr<SharedMemoryBlock>(new SharedMemoryBlock(path, mapped, size));
 }
 
+void SharedMemoryBlock::zero()
+{
+    if (::madvise(data_, static_cast<size_t>(size_), MADV_REMOVE) != 0)
+        std::memset(data_, 0, static_cast<size_t>(size_));
+}
+
 SharedMemoryBlock::~SharedMemoryBlock()
 {
     ::munmap(data_, static_cast<size_t>(size_));

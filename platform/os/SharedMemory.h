@@ -27,6 +27,10 @@ public:
 
     void* data() const { return data_; }
     qsizetype size() const { return size_; }
+    // Zeroes the block by giving its pages back to the system (a shared
+    // memory block reads as zeros where it has no pages), so it costs no
+    // memory until someone writes to it again.
+    void zero();
 
 private:
     SharedMemoryBlock(QByteArray name, void* data, qsizetype size) : name_(std::move(name)), data_(data), size_(size) {}

@@ -275,6 +275,19 @@ void Registry::store(RegistryRoot root, const QString& keyPath, const HiveValue&
     modify(root, [&](Hive& hive) { return hive.setValue(keyPath, value); });
 }
 
+SharedFolder::Outcome Registry::ensureUserHive(const FileOwner& owner)
+{
+    const QFileInfo hive(hivePath(RegistryRoot::CurrentUser));
+    cache_[slot(RegistryRoot::CurrentUser)] = {};
+    try {
+        return SharedFolder(hive.absolutePath()).ensureFile(hive.fileName(), owner, 0600, [] {
+            return Hive(rootName(RegistryRoot::CurrentUser)).text();
+        });
+    } catch (const SharedFolderError& error) {
+        throw RegistryError(error.what());
+    }
+}
+
 void Registry::modify(RegistryRoot root, const std::function<bool(Hive&)>& change)
 {
     const QString path = hivePath(root);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/os/SharedFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,13 @@ public:
 
     // The hive file of a root (created on first write).
     QString hivePath(RegistryRoot root) const;
+
+    // Makes sure the account's user hive is a regular file of `owner` with mode
+    // 0600, an empty hive when it is missing. The folder of the user hives is
+    // writable by every account, so whatever else stands at the hive's name is
+    // moved aside first (SharedFolder::ensureFile); a root caller gives the
+    // hive to its account this way. Returns what was done; throws RegistryError.
+    SharedFolder::Outcome ensureUserHive(const FileOwner& owner);
 
 private:
     struct CachedHive {

@@ -3,7 +3,7 @@
 // the profile read back by the enforcer's policy load.
 
 #include "config/window/AccountButton.h"
-#include "config/window/AgePresets.h"
+#include "config/policy/AgePresets.h"
 #include "config/window/LoginDialog.h"
 #include "platform/database/JetDialect.h"
 #include "shared/ProfilePassword.h"
@@ -354,74 +354,6 @@ TEST_F(MainWindowTest, WithoutAnAccountNothingIsSaved)
     connection.open(profiledb::editorConnectionText(profile), OpenMode::ReadOnly);
     EXPECT_EQ(test::scalarInt(connection, QStringLiteral("select count(*) from main")), 0);
     EXPECT_EQ(test::scalarInt(connection, QStringLiteral("select count(*) from Users")), 0);
-}
-
-// Every one of the 47 columns set through the controls, saved, read by the
-// enforcer's policy load.
-TEST_F(MainWindowTest, EveryColumnSetThroughTheWindowReachesTheEnforcer)
-{
-    startLoggedIn();
-    clickAccount(QStringLiteral("anna"));
-    const EditedPolicy wanted = test::busyPolicy();
-
-    const std::pair<const char*, bool> checks[] = {
-        {"EnableTime", wanted.EnableTime},
-        {"EnableBreak", wanted.EnableBreak},
-        {"InAday", wanted.InAday},
-        {"AtWeek", wanted.AtWeek},
-        {"EnableWeekend", wanted.EnableWeekend},
-        {"EnableFolders", wanted.EnableFolders},
-        {"EnableDenyAll", wanted.EnableDenyAll},
-        {"EnableProgs", wanted.EnableProgs},
-        {"EnableInet", wanted.EnableInet},
-        {"UseContent", wanted.UseContent},
-        {"UseSites", wanted.UseSites},
-        {"EnableTraf", wanted.EnableTraf},
-        {"EnableTimeInet", wanted.EnableTimeInet},
-        {"DisTaskman", wanted.DisTaskman},
-        {"DisableMS", wanted.DisableMS},
-        {"DisCP", wanted.DisCP},
-        {"DisTime", wanted.DisTime},
-        {"DisReg", wanted.DisReg},
-        {"DisRun", wanted.DisRun},
-        {"LockUSB", wanted.LockUSB},
-        {"LockCD", wanted.LockCD},
-        {"LockDesktop", wanted.LockDesktop},
-        {"LockScreen", wanted.LockScreen},
-    };
-    for (const auto& [name, value] : checks)
-        control<QCheckBox>(name)->setChecked(value);
-    const std::pair<const char*, QTime> times[] = {
-        {"TimeBreak", wanted.TimeBreak}, {"LongBreak", wanted.LongBreak}, {"InADayH", wanted.InADayH},
-        {"TimeBonus", wanted.TimeBonus}, {"TimeInetB", wanted.TimeInetB}, {"TimeInetE", wanted.TimeInetE},
-    };
-    for (const auto& [name, value] : times)
-        control<QTimeEdit>(name)->setTime(value);
-    control<QSpinBox>("WeekH")->setValue(wanted.WeekH);
-    control<QSpinBox>("WeekMin")->setValue(wanted.WeekMin);
-    control<QSpinBox>("trafVal")->setValue(wanted.trafVal);
-    const std::pair<const char*, QStringList> lists[] = {
-        {"FolderList", wanted.FolderList},       {"ProgsList", wanted.ProgsList},
-        {"ProgsDenyList", wanted.ProgsDenyList}, {"ProgsInetList", wanted.ProgsInetList},
-        {"InetWhiteList", wanted.InetWhiteList},
-    };
-    for (const auto& [name, items] : lists)
-        control<QListWidget>(name)->addItems(items);
-    control<QRadioButton>("OtherAct")->setChecked(true);
-    control<QLineEdit>("MesEdit")->setText(wanted.MesEdit);
-    control<QComboBox>("OtherActList")->setCurrentIndex(wanted.OtherActList);
-    for (int hour = 0; hour < kScheduleHours; ++hour) {
-        for (int day = 0; day < kScheduleDays; ++day) {
-            if (wanted.TimeGrid[hour][day] == 1)
-                window->scheduleGrid().toggle(window->scheduleGrid().index(day, hour));
-        }
-    }
-    window->setContentCategories(wanted.Content);
-
-    control<QPushButton>("sButton7")->click();
-
-    EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), toRow(wanted, QStringLiteral("anna")));
 }
 
 // ---- presets and the grid

@@ -4,7 +4,7 @@
 // nothing.
 
 #include "config/profile/ProfileStore.h"
-#include "config/window/EditedPolicy.h"
+#include "config/policy/EditedPolicy.h"
 #include "platform/database/DatabaseError.h"
 #include "shared/ProfilePassword.h"
 #include "tests/config/ConfigTestSupport.h"

@@ -1,6 +1,6 @@
 // The schedule grid model: cells, toggling, colours and the stored keys.
 
-#include "config/window/ScheduleGridModel.h"
+#include "config/policy/ScheduleGridModel.h"
 #include "shared/ScheduleFormat.h"
 
 #include <gtest/gtest.h>

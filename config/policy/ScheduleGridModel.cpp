@@ -1,4 +1,4 @@
-#include "config/window/ScheduleGridModel.h"
+#include "config/policy/ScheduleGridModel.h"
 
 namespace keldrin::config {
 

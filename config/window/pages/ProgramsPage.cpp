@@ -1,0 +1,46 @@
+#include "config/window/pages/ProgramsPage.h"
+
+#include "config/window/Prompter.h"
+#include "config/window/pages/Controls.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace keldrin::config {
+
+ProgramsPage::ProgramsPage(const PageServices& services, QWidget* parent)
+    : SwitchedPage("EnableProgs", &EditedPolicy::EnableProgs, parent), services_(services)
+{
+    setObjectName(QStringLiteral("sTabSheet2"));
+    auto* bodyLayout = new QGridLayout(panel_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    ProgsList_ = listView("ProgsList", panel_);
+    ProgsDenyList_ = listView("ProgsDenyList", panel_);
+    const struct {
+        const char* caption;
+        QListWidget* list;
+        const char* add;
+        const char* remove;
+    } lists[] = {{"Allow launch only this programs", ProgsList_, "sButton11", "sButton12"},
+                 {"Deny launch only this programs", ProgsDenyList_, "sButton13", "sButton14"}};
+    int column = 0;
+    for (const auto& list : lists) {
+        bodyLayout->addWidget(new QLabel(QString::fromLatin1(list.caption), panel_), 0, column, 1, 2);
+        bodyLayout->addWidget(list.list, 1, column, 1, 2);
+        auto* add = pushButton(QStringLiteral("Add"), list.add, panel_);
+        auto* remove = pushButton(QStringLiteral("Delete"), list.remove, panel_);
+        for (QPushButton* button : {add, remove})
+            connect(button, &QPushButton::clicked, this, [this] {
+                showNotAvailable(services_.prompter, this, QStringLiteral("Editing the program lists"));
+            });
+        bodyLayout->addWidget(add, 2, column);
+        bodyLayout->addWidget(remove, 2, column + 1);
+        column += 2;
+    }
+    bindings_.bind(ProgsList_, &EditedPolicy::ProgsList);
+    bindings_.bind(ProgsDenyList_, &EditedPolicy::ProgsDenyList);
+}
+
+}  // namespace keldrin::config
