@@ -70,6 +70,8 @@ void ProfileFlow::openProfile()
             }
         }
         windows_.hidePasswordHint();
+        if (applied_)
+            loadProfileSettings(*applied_, openedSettings_);
         windows_.showProfileSettings(openedSettings_);
         return;
     }
@@ -134,6 +136,7 @@ bool ProfileFlow::applyProfileEditor(const EditedPolicy& shown)
         showError(error);
         return false;
     }
+    noteProfileSettingsSaved(shown);
     return true;
 }
 
@@ -147,7 +150,9 @@ void ProfileFlow::editProfileParameters(const EditedPolicy& shown)
         store_.save(mainSettings(shown, false), std::nullopt);
     } catch (const DatabaseError& error) {
         showError(error);
+        return;
     }
+    noteProfileSettingsSaved(shown);
 }
 
 void ProfileFlow::storeProfileSelection()
@@ -171,7 +176,7 @@ std::optional<EditedPolicy> ProfileFlow::selectAccount(const QString& account, c
             // No account is selected, so no save can write the values shown
             // into this account's row.
             showError(error);
-            currentUser_.clear();
+            deselectAccount();
             return std::nullopt;
         }
         if (row) {
@@ -184,25 +189,67 @@ std::optional<EditedPolicy> ProfileFlow::selectAccount(const QString& account, c
         policy.TimeGrid = ScheduleGrid{};  // a missing profile: only the grid is rebuilt
     }
     makeAccountFiles(account);
+    applied_ = policy;
     return policy;
 }
 
 void ProfileFlow::deselectAccount()
 {
     currentUser_.clear();
+    applied_.reset();
 }
 
 bool ProfileFlow::save(const EditedPolicy& shown)
 {
     if (currentUser_.isEmpty())
         return false;
+    // The enforcer allows every site when the list of allowed sites is empty.
+    if (shown.EnableInet && shown.UseSites && shown.InetWhiteList.isEmpty()) {
+        const Answer answer = windows_.message(
+            Icon::Warning, QStringLiteral("Web site white list"),
+            QStringLiteral("\"Allow open only this sites\" is ticked, but the web site white list is empty, so "
+                           "every site will be allowed. Apply anyway?"),
+            Buttons::YesNo);
+        if (answer != Answer::Yes)
+            return false;
+    }
     try {
         store_.save(mainSettings(shown, false), toRow(shown, currentUser_));
     } catch (const DatabaseError& error) {
         showError(error);
         return false;
     }
+    applied_ = shown;
     return true;
+}
+
+bool ProfileFlow::hasUnappliedChanges(const EditedPolicy& shown) const
+{
+    return applied_ && !(*applied_ == shown);
+}
+
+bool ProfileFlow::settleUnappliedChanges(const EditedPolicy& shown)
+{
+    if (!hasUnappliedChanges(shown))
+        return true;
+    const Answer answer =
+        windows_.message(Icon::Warning, QStringLiteral("Changes not applied"),
+                         QStringLiteral("The changes to the policy of %1 are not applied yet. Apply them now?")
+                             .arg(currentUser_),
+                         Buttons::ApplyDiscardCancel);
+    if (answer == Answer::Apply)
+        return save(shown);
+    return answer == Answer::Discard;
+}
+
+void ProfileFlow::noteProfileSettingsSaved(const EditedPolicy& shown)
+{
+    if (!applied_)
+        return;
+    applied_->EnableStat = shown.EnableStat;
+    applied_->MakeScreens = shown.MakeScreens;
+    applied_->ScreenPer = shown.ScreenPer;
+    applied_->ScreenDir = shown.ScreenDir;
 }
 
 MainSettingsInput ProfileFlow::mainSettings(const EditedPolicy& shown, bool passwordEditorOpen) const

@@ -29,12 +29,15 @@ public:
     enum class Buttons {
         Ok,
         YesNo,
-        YesNoCancel
+        YesNoCancel,
+        ApplyDiscardCancel
     };
     enum class Answer {
         Ok,
         Yes,
         No,
+        Apply,
+        Discard,
         Cancel
     };
 
@@ -127,12 +130,26 @@ public:
     // The selected account's button went up.
     void deselectAccount();
     // Apply, Help, File "Save Changes", OK: table main without the password,
-    // then the current account's row, from `shown`. False (nothing written)
-    // without an account, or on an error, which is shown.
+    // then the current account's row, from `shown`. With "Allow open only
+    // this sites" ticked and no site listed (the filter then allows every
+    // site) the parent is warned first and may go on. False (nothing written)
+    // without an account, when the parent stops at the warning, or on an
+    // error, which is shown.
     bool save(const EditedPolicy& shown);
+
+    // Whether `shown` differs from what was last loaded or saved for the
+    // current account (false without one).
+    bool hasUnappliedChanges(const EditedPolicy& shown) const;
+    // Before the shown account is left (another account chosen, the window
+    // closed): with unapplied changes the parent is asked to apply, discard or
+    // cancel. True when the program may go on (nothing to apply, applied, or
+    // discarded); false on Cancel or a failed save.
+    bool settleUnappliedChanges(const EditedPolicy& shown);
 
 private:
     MainSettingsInput mainSettings(const EditedPolicy& shown, bool passwordEditorOpen) const;
+    // Table main was written from `shown`: its settings are applied.
+    void noteProfileSettingsSaved(const EditedPolicy& shown);
     void makeAccountFiles(const QString& account);
     void showError(const std::exception& error);
 
@@ -143,6 +160,7 @@ private:
     AccountFiles accountFiles_;
     ProfileSettings openedSettings_;
     QString currentUser_;
+    std::optional<EditedPolicy> applied_;  // the current account's policy as last loaded or saved
     bool loginOpen_ = false;
     bool endRequested_ = false;
 };

@@ -264,6 +264,12 @@ bool MainWindow::mayChangeTab()
 
 void MainWindow::onAccountClicked(AccountButton* button)
 {
+    // The account shown is left: its unapplied changes are applied, discarded,
+    // or the click is taken back.
+    if (!flow_->settleUnappliedChanges(editedPolicy())) {
+        button->setChecked(!button->isChecked());
+        return;
+    }
     mainPage_->setAgePosition(AgePosition::Custom);
     showPage(0);
     if (!button->isChecked()) {
@@ -284,6 +290,10 @@ void MainWindow::onAccountClicked(AccountButton* button)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!flow_->settleUnappliedChanges(editedPolicy())) {
+        event->ignore();
+        return;
+    }
     flow_->storeProfileSelection();
     event->accept();
 }

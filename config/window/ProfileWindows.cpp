@@ -96,9 +96,20 @@ ProfileFlowWindows::Answer ProfileWindows::message(Icon icon, const QString& tit
     const QMessageBox::Icon boxIcon = icon == Icon::Critical ? QMessageBox::Critical
         : icon == Icon::Warning                              ? QMessageBox::Warning
                                                              : QMessageBox::Information;
-    const QMessageBox::StandardButtons boxButtons = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-        : buttons == Buttons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                          : QMessageBox::StandardButtons(QMessageBox::Ok);
+    QMessageBox::StandardButtons boxButtons = QMessageBox::Ok;
+    switch (buttons) {
+    case Buttons::Ok:
+        break;
+    case Buttons::YesNo:
+        boxButtons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        boxButtons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case Buttons::ApplyDiscardCancel:
+        boxButtons = QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel;
+        break;
+    }
     // Over the window asking: the profile editor while it is open.
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : owner_;
     switch (prompter_.message(parent, boxIcon, title, text, boxButtons)) {
@@ -108,6 +119,10 @@ ProfileFlowWindows::Answer ProfileWindows::message(Icon icon, const QString& tit
         return Answer::No;
     case QMessageBox::Ok:
         return Answer::Ok;
+    case QMessageBox::Apply:
+        return Answer::Apply;
+    case QMessageBox::Discard:
+        return Answer::Discard;
     default:
         return Answer::Cancel;
     }

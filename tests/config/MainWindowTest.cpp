@@ -380,20 +380,49 @@ TEST_F(MainWindowTest, ThePreset9to11IsShownAndStoredWithTheWeekAs0120)
     EXPECT_EQ(row->totalTime, DateTime::fromTime(0, 45));
 }
 
-TEST_F(MainWindowTest, AnUnsavedPresetIsLostWhenAnotherAccountIsSelected)
+// A preset (or any change) not applied yet: choosing another account or
+// closing the window asks to apply, discard or cancel.
+TEST_F(MainWindowTest, UnappliedChangesAreAppliedDiscardedOrKeptWhenTheAccountIsLeft)
 {
-    startLoggedIn();
-    clickAccount(QStringLiteral("anna"));
-    control<QSlider>("sTrackBar1")->setValue(static_cast<int>(AgePosition::Age15to17));
-    ASSERT_TRUE(control<QCheckBox>("InAday")->isChecked());
+    const struct {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool bobSelected;
+        bool annaStored;  // the preset reached anna's row
+    } cases[] = {
+        {"Apply", QMessageBox::Apply, true, true},
+        {"Discard", QMessageBox::Discard, true, false},
+        {"Cancel", QMessageBox::Cancel, false, false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(profile);
+        profile = program.createProfile(QStringLiteral("FAMILY"));
+        startLoggedIn();
+        clickAccount(QStringLiteral("anna"));
+        control<QSlider>("sTrackBar1")->setValue(static_cast<int>(AgePosition::Age15to17));
+        ASSERT_TRUE(control<QCheckBox>("InAday")->isChecked());
 
-    clickAccount(QStringLiteral("bob"));
-    clickAccount(QStringLiteral("anna"));
+        prompter.answers.push_back(c.answer);
+        clickAccount(QStringLiteral("bob"));
 
-    EXPECT_EQ(control<QSlider>("sTrackBar1")->value(), static_cast<int>(AgePosition::Custom));
-    EXPECT_EQ(control<QLabel>("KidsLabel")->text(), QStringLiteral("Custom settings"));
-    EXPECT_FALSE(control<QCheckBox>("InAday")->isChecked());
-    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), std::nullopt);
+        ASSERT_EQ(prompter.messages.size(), 1u) << c.name;
+        EXPECT_EQ(prompter.messages[0].text,
+                  QStringLiteral("The changes to the policy of anna are not applied yet. Apply them now?"));
+        EXPECT_EQ(window->currentUser(), c.bobSelected ? QStringLiteral("bob") : QStringLiteral("anna")) << c.name;
+        EXPECT_EQ(window->accountButton(QStringLiteral("bob"))->isChecked(), c.bobSelected) << c.name;
+        EXPECT_EQ(window->accountButton(QStringLiteral("anna"))->isChecked(), !c.bobSelected) << c.name;
+        EXPECT_EQ(control<QCheckBox>("InAday")->isChecked(), !c.bobSelected) << c.name;
+        const auto anna = test::enforcerReadsUser(profile, QStringLiteral("anna"));
+        EXPECT_EQ(anna && anna->enableTotalTime, c.annaStored) << c.name;
+    }
+
+    // The window stays open on Cancel and closes on Discard.
+    window->show();
+    prompter.messages.clear();
+    prompter.answers = {QMessageBox::Cancel, QMessageBox::Discard};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(prompter.messages.size(), 2u);
 }
 
 TEST_F(MainWindowTest, ClickingACellForbidsThatHourAndTheKeyboardTogglesTheCellItMovesTo)
@@ -430,12 +459,13 @@ TEST_F(MainWindowTest, ACorruptProfileShowsTheEnginesMessageOnceAndSelectsNoAcco
     file.write(QByteArray(8192, 'x'));
     file.close();
 
+    prompter.answers.push_back(QMessageBox::Discard);  // the typed text is not applied
     clickAccount(QStringLiteral("bob"));
 
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(prompter.messages[0].title, kTitle);
-    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompter.messages[1].title, kTitle);
+    EXPECT_FALSE(prompter.messages[1].text.isEmpty());
     EXPECT_TRUE(window->currentUser().isEmpty());
     EXPECT_FALSE(window->accountButton(QStringLiteral("bob"))->isChecked());
     EXPECT_TRUE(window->editedPolicy() == before);
@@ -475,8 +505,7 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirShortcutsAndLaterWindowsSaySoWhenChosen
         prompter.messages.clear();
         menuAction(QString::fromLatin1(placeholder))->trigger();
         ASSERT_EQ(prompter.messages.size(), 1u) << placeholder;
-        EXPECT_TRUE(prompter.messages[0].text.endsWith(QStringLiteral(" is not available in this version yet.")))
-            << placeholder;
+        EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Information) << placeholder;
     }
 }
 

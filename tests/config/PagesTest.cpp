@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <memory>
@@ -227,6 +228,37 @@ TEST(PagesTest, EveryControlShowsAndEditsItsColumnAndTheEnforcerReadsItBack)
     store.setPath(profile);
     store.save(MainSettingsInput{}, toRow(typed.saved(), QStringLiteral("anna")));
     EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), toRow(wanted, QStringLiteral("anna")));
+}
+
+// A time typed and saved before the field is left (Ctrl+S, a button that
+// takes no focus) is saved as shown: an hour typed after the minutes, a
+// single digit, is not lost.
+TEST(PagesTest, ATimeTypedIsSavedAsItShowsBeforeTheFieldIsLeft)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<QDateTimeEdit::Section, const char*>> typed;
+        QTime saved;
+    } cases[] = {
+        {"hourAfterMinutes", {{QDateTimeEdit::MinuteSection, "30"}, {QDateTimeEdit::HourSection, "1"}}, QTime(1, 30)},
+        {"oneDigitMinutes", {{QDateTimeEdit::HourSection, "9:5"}}, QTime(9, 5)},
+        {"whole", {{QDateTimeEdit::HourSection, "01:30"}}, QTime(1, 30)},
+    };
+    for (const auto& c : cases) {
+        WorkTimePage page;
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        auto* field = page.findChild<QTimeEdit*>(QStringLiteral("TimeBreak"));
+        page.enableBox()->setChecked(true);
+        field->setFocus();
+        for (const auto& [section, keys] : c.typed) {
+            field->setSelectedSection(section);
+            QTest::keyClicks(field, QString::fromLatin1(keys));
+        }
+        EditedPolicy saved;
+        page.save(saved);
+        EXPECT_EQ(saved.TimeBreak, c.saved) << c.name;
+    }
 }
 
 }  // namespace

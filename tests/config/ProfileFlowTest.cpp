@@ -260,5 +260,42 @@ TEST_F(ProfileFlowTest, SelectingAnAccountLoadsItsPolicyAndSavingWritesIt)
     EXPECT_FALSE(flow.save(shown));
 }
 
+// The filter allows every site when "Allow open only this sites" has no site:
+// the parent is warned at every save and may go on.
+TEST_F(ProfileFlowTest, AllowingOnlyListedSitesWithNoSiteListedWarnsBeforeTheSave)
+{
+    const QString path = makeFamily();
+    windows.passwords = {QStringLiteral("secret")};
+    flow.startUp();
+    ASSERT_TRUE(flow.selectAccount(QStringLiteral("anna"), EditedPolicy{}));
+    const struct {
+        const char* name;
+        QStringList sites;
+        bool inet;
+        std::optional<Answer> answer;  // nullopt: no question
+        bool saved;
+    } cases[] = {
+        {"stopped", {}, true, Answer::No, false},
+        {"goneOn", {}, true, Answer::Yes, true},
+        {"aSiteListed", {"school.test"}, true, std::nullopt, true},
+        {"filterOff", {}, false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        windows.messages.clear();
+        if (c.answer)
+            windows.answers = {*c.answer};
+        EditedPolicy shown;
+        shown.EnableInet = c.inet;
+        shown.UseSites = true;
+        shown.InetWhiteList = c.sites;
+        shown.MesEdit = QString::fromLatin1(c.name);
+
+        EXPECT_EQ(flow.save(shown), c.saved) << c.name;
+        EXPECT_EQ(windows.messages.size(), c.answer ? 1 : 0) << c.name;
+        const auto row = test::enforcerReadsUser(path, QStringLiteral("anna"));
+        EXPECT_EQ(row && row->custMess == QString::fromLatin1(c.name), c.saved) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::config

@@ -54,10 +54,16 @@ void ControlBindings::save(EditedPolicy& policy) const
 {
     for (const auto& [control, member] : checkBoxes_)
         policy.*member = control->isChecked();
-    for (const auto& [control, member] : times_)
+    // A field still being typed in (one digit of the hour, say) holds its old
+    // value until it is left; what it shows is taken, as leaving it would.
+    for (const auto& [control, member] : times_) {
+        control->interpretText();
         policy.*member = control->time();
-    for (const auto& [control, member] : numbers_)
+    }
+    for (const auto& [control, member] : numbers_) {
+        control->interpretText();
         policy.*member = control->value();
+    }
     for (const auto& [control, member] : texts_)
         policy.*member = control->text();
     for (const auto& [control, member] : lists_)
