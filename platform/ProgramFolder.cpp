@@ -82,6 +82,11 @@ QString ProgramFolder::program(const QString& name) const
     return file(name);
 }
 
+QString ProgramFolder::firewallBatchPath() const
+{
+    return file(QStringLiteral("a.bat"));
+}
+
 QString joinPath(const QString& first, const QString& second)
 {
     QString joined = first + QLatin1Char('/') + second;

@@ -41,6 +41,8 @@ public:
     QString accountPicture() const;
     // A program of the folder ("kdnwatch", "wkdnwatch", "zrnkd").
     QString program(const QString& name) const;
+    // "a.bat", the firewall batch file of the application white list.
+    QString firewallBatchPath() const;
 
 private:
     QString path_;

@@ -425,7 +425,7 @@ TEST_F(MainWindowTest, UnappliedChangesAreAppliedDiscardedOrKeptWhenTheAccountIs
     EXPECT_EQ(prompter.messages.size(), 2u);
 }
 
-TEST_F(MainWindowTest, ClickingACellForbidsThatHourAndTheKeyboardTogglesTheCellItMovesTo)
+TEST_F(MainWindowTest, ClickingOrDraggingOverCellsForbidsThoseHoursAndTheKeyboardTogglesTheCellItMovesTo)
 {
     startLoggedIn().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -444,6 +444,17 @@ TEST_F(MainWindowTest, ClickingACellForbidsThatHourAndTheKeyboardTogglesTheCellI
     EXPECT_TRUE(stored.contains(QStringLiteral(";106=1;")));
     EXPECT_TRUE(stored.contains(QStringLiteral(";116=1;")));
     EXPECT_EQ(stored.count(QStringLiteral("=1")), 2);
+
+    // A press on Monday 08 and a drag to Monday 11, over Tuesday 11: all forbidden.
+    const auto centre = [grid](int day, int hour) { return grid->visualRect(grid->model()->index(day, hour)).center(); };
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, centre(0, 8));
+    for (const auto& [day, hour] : {std::pair{0, 9}, {0, 10}, {0, 11}, {1, 11}})
+        QTest::mouseMove(grid->viewport(), centre(day, hour));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, centre(1, 11));
+    QTest::mouseMove(grid->viewport(), centre(2, 11));
+    for (const auto& [day, hour] : {std::pair{0, 8}, {0, 9}, {0, 10}, {0, 11}, {1, 11}})
+        EXPECT_EQ(window->scheduleGrid().paintOf(day, hour), CellPaint::Forbidden) << day << "/" << hour;
+    EXPECT_EQ(window->scheduleGrid().paintOf(2, 11), CellPaint::Allowed) << "moved after the release";
 }
 
 // ---- database errors

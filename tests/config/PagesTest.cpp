@@ -4,6 +4,7 @@
 // the enforcer's policy load.
 
 #include "config/profile/ProfileStore.h"
+#include "config/window/ContentFilterEditor.h"
 #include "config/window/Prompter.h"
 #include "config/window/pages/FoldersPage.h"
 #include "config/window/pages/InternetPage.h"
@@ -210,7 +211,7 @@ TEST(PagesTest, EveryControlShowsAndEditsItsColumnAndTheEnforcerReadsItBack)
                 work.scheduleGrid().toggle(work.scheduleGrid().index(day, hour));
         }
     }
-    static_cast<InternetPage&>(*typed.pages[4]).setContentCategories(wanted.Content);
+    static_cast<InternetPage&>(*typed.pages[4]).contentEditor().setStates(wanted.Content);
     EXPECT_TRUE(typed.saved() == wanted);
 
     // Loaded into new pages: every control shows its member.

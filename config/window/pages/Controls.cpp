@@ -56,4 +56,19 @@ void setItems(QListWidget* list, const QStringList& items)
     list->addItems(items);
 }
 
+QList<int> selectedRows(const QListWidget* list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            rows << i;
+    }
+    return rows;
+}
+
+void removeSelected(QListWidget* list)
+{
+    qDeleteAll(list->selectedItems());
+}
+
 }  // namespace keldrin::config

@@ -35,5 +35,8 @@ QPushButton* pushButton(const QString& caption, const char* name, QWidget* paren
 // The items of a list, and filling it anew.
 QStringList itemsOf(const QListWidget* list);
 void setItems(QListWidget* list, const QStringList& items);
+// The rows of the selected items, in list order; removing them.
+QList<int> selectedRows(const QListWidget* list);
+void removeSelected(QListWidget* list);
 
 }  // namespace keldrin::config

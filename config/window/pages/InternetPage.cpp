@@ -1,7 +1,10 @@
 #include "config/window/pages/InternetPage.h"
 
-#include "config/window/Prompter.h"
+#include "config/policy/LineFiles.h"
+#include "config/window/ContentFilterEditor.h"
+#include "config/window/ProgramChooser.h"
 #include "config/window/pages/Controls.h"
+#include "platform/os/SharedFolder.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,6 +19,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace keldrin::config {
 
 InternetPage::InternetPage(const PageServices& services, QWidget* parent)
@@ -24,10 +29,6 @@ InternetPage::InternetPage(const PageServices& services, QWidget* parent)
     setObjectName(QStringLiteral("sTabSheet3"));
     auto* bodyLayout = new QGridLayout(panel_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    const auto notAvailable = [this](const QString& what) {
-        return [this, what] { showNotAvailable(services_.prompter, this, what); };
-    };
-
     sListBox1_ = named("sListBox1", new QListWidget(panel_));
     sListBox1_->addItems({QStringLiteral("Content filter"), QStringLiteral("Application white list"),
                           QStringLiteral("Web site white list")});
@@ -40,7 +41,13 @@ InternetPage::InternetPage(const PageServices& services, QWidget* parent)
     auto* useContent = checkBox("UseContent", QStringLiteral("Use content filter"), content);
     contentLayout->addWidget(useContent);
     auto* edit = pushButton(QStringLiteral("Edit"), "sButton9", content);
-    connect(edit, &QPushButton::clicked, this, notAvailable(QStringLiteral("The content filter editor")));
+    contentEditor_ = new ContentFilterEditor(services_.folder.iconsFolder(), services_.folder.ownRulesPath(),
+                                             services_.prompter, this);
+    connect(edit, &QPushButton::clicked, this, [this] {
+        contentEditor_->show();
+        contentEditor_->raise();
+        contentEditor_->activateWindow();
+    });
     contentLayout->addWidget(edit, 0, Qt::AlignLeft);
     contentLayout->addStretch();
 
@@ -48,24 +55,28 @@ InternetPage::InternetPage(const PageServices& services, QWidget* parent)
     auto* programsLayout = new QGridLayout(programs);
     ProgsInetList_ = listView("ProgsInetList", programs);
     programsLayout->addWidget(ProgsInetList_, 0, 0, 1, 2);
-    for (const auto& [caption, name, column] :
-         {std::tuple{"Add", "sButton4", 0}, std::tuple{"Remove", "sButton3", 1}}) {
-        auto* button = pushButton(QString::fromLatin1(caption), name, programs);
-        connect(button, &QPushButton::clicked, this, notAvailable(QStringLiteral("Editing the application white list")));
-        programsLayout->addWidget(button, 1, column);
-    }
+    auto* addProgram = pushButton(QStringLiteral("Add"), "sButton4", programs);
+    auto* removeProgram = pushButton(QStringLiteral("Remove"), "sButton3", programs);
+    addProgram->setDefault(true);
+    programsLayout->addWidget(addProgram, 1, 0);
+    programsLayout->addWidget(removeProgram, 1, 1);
+    connect(addProgram, &QPushButton::clicked, this, &InternetPage::addInternetProgram);
+    connect(removeProgram, &QPushButton::clicked, this, &InternetPage::removeInternetPrograms);
 
     auto* sites = named("SiteGroup", new QGroupBox(QStringLiteral("Web site white list"), groups_));
     auto* sitesLayout = new QGridLayout(sites);
     webedit_ = named("webedit", new QLineEdit(sites));
     sitesLayout->addWidget(webedit_, 0, 0);
-    for (const auto& [caption, name, column] :
-         {std::tuple{"Add", "sButton15", 1}, std::tuple{"Remove", "sButton5", 2}}) {
-        auto* button = pushButton(QString::fromLatin1(caption), name, sites);
-        connect(button, &QPushButton::clicked, this, notAvailable(QStringLiteral("Editing the web site white list")));
-        sitesLayout->addWidget(button, 0, column);
-    }
+    auto* addSite = pushButton(QStringLiteral("Add"), "sButton15", sites);
+    auto* removeSite = pushButton(QStringLiteral("Remove"), "sButton5", sites);
+    addSite->setDefault(true);
+    sitesLayout->addWidget(addSite, 0, 1);
+    sitesLayout->addWidget(removeSite, 0, 2);
     InetWhiteList_ = listView("InetWhiteList", sites);
+    // The site as typed: not trimmed, not checked, a repeat allowed; the edit keeps it.
+    connect(addSite, &QPushButton::clicked, this, [this] { InetWhiteList_->addItem(webedit_->text()); });
+    connect(webedit_, &QLineEdit::returnPressed, addSite, &QPushButton::click);
+    connect(removeSite, &QPushButton::clicked, this, [this] { removeSelected(InetWhiteList_); });
     sitesLayout->addWidget(InetWhiteList_, 1, 0, 1, 3);
     auto* useSites = checkBox("UseSites", QStringLiteral("Allow open only this sites"), sites);
     sitesLayout->addWidget(useSites, 2, 0, 1, 3);
@@ -112,13 +123,50 @@ InternetPage::InternetPage(const PageServices& services, QWidget* parent)
 void InternetPage::load(const EditedPolicy& policy)
 {
     SwitchedPage::load(policy);
-    content_ = policy.Content;
+    contentEditor_->setStates(policy.Content);
 }
 
 void InternetPage::save(EditedPolicy& policy) const
 {
     SwitchedPage::save(policy);
-    policy.Content = content_;
+    policy.Content = contentEditor_->states();
+}
+
+void InternetPage::showEvent(QShowEvent* event)
+{
+    // Showing the tab brings the content filter to the front of the chooser.
+    sListBox1_->setCurrentRow(0);
+    SwitchedPage::showEvent(event);
+}
+
+void InternetPage::addInternetProgram()
+{
+    const std::optional<QString> program = chooseProgram(services_.prompter, this, QStringLiteral("ODINET"),
+                                                         QStringLiteral("Select a program that may use the internet"));
+    if (!program)
+        return;
+    ProgsInetList_->addItem(*program);
+    writeBatch(firewallAddLines(*program));
+}
+
+void InternetPage::removeInternetPrograms()
+{
+    const QList<int> rows = selectedRows(ProgsInetList_);
+    if (rows.isEmpty())
+        return;
+    writeBatch(firewallRemoveLines(itemsOf(ProgsInetList_), rows));
+    removeSelected(ProgsInetList_);
+}
+
+void InternetPage::writeBatch(const QStringList& lines)
+{
+    // Written for the record, never run: nothing here runs it, and its
+    // failure, like a failing batch, changes nothing in the list.
+    try {
+        writeFirewallBatch(services_.folder.firewallBatchPath(), lines);
+    } catch (const SharedFolderError& error) {
+        std::fprintf(stderr, "zrnkd: %s\n", error.what());
+    }
 }
 
 }  // namespace keldrin::config

@@ -1,5 +1,6 @@
 #include "config/window/pages/ProgramsPage.h"
 
+#include "config/window/ProgramChooser.h"
 #include "config/window/Prompter.h"
 #include "config/window/pages/Controls.h"
 
@@ -31,13 +32,23 @@ ProgramsPage::ProgramsPage(const PageServices& services, QWidget* parent)
         bodyLayout->addWidget(list.list, 1, column, 1, 2);
         auto* add = pushButton(QStringLiteral("Add"), list.add, panel_);
         auto* remove = pushButton(QStringLiteral("Delete"), list.remove, panel_);
-        for (QPushButton* button : {add, remove})
-            connect(button, &QPushButton::clicked, this, [this] {
-                showNotAvailable(services_.prompter, this, QStringLiteral("Editing the program lists"));
-            });
         bodyLayout->addWidget(add, 2, column);
         bodyLayout->addWidget(remove, 2, column + 1);
         column += 2;
+        if (list.list == ProgsList_) {
+            connect(add, &QPushButton::clicked, this, [this] {
+                if (const std::optional<QString> program = chooseProgram(
+                        services_.prompter, this, QStringLiteral("ExeAOD"), QStringLiteral("Select file that you want to allow")))
+                    ProgsList_->addItem(*program);
+            });
+            connect(remove, &QPushButton::clicked, this, [this] { removeSelected(ProgsList_); });
+        } else {
+            // A denied program is protected like a file and listed on the
+            // "Folders && Files" tab; its "Delete" does nothing.
+            connect(add, &QPushButton::clicked, this, [this] {
+                showNotAvailable(services_.prompter, this, QStringLiteral("Protecting program files"));
+            });
+        }
     }
     bindings_.bind(ProgsList_, &EditedPolicy::ProgsList);
     bindings_.bind(ProgsDenyList_, &EditedPolicy::ProgsDenyList);
