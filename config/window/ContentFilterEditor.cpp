@@ -6,11 +6,32 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QPixmap>
 #include <QToolButton>
 
 namespace keldrin::config {
+
+namespace {
+
+constexpr int kButtonWidth = 121;
+constexpr int kButtonHeight = 100;
+
+// A caption broken at a blank into two lines when it is wider than the button.
+QString fitted(const QString& caption, const QFontMetrics& metrics)
+{
+    const int room = kButtonWidth - 12;
+    if (metrics.horizontalAdvance(caption) <= room)
+        return caption;
+    for (qsizetype blank = caption.lastIndexOf(u' '); blank > 0; blank = caption.lastIndexOf(u' ', blank - 1)) {
+        if (metrics.horizontalAdvance(caption.left(blank)) <= room)
+            return caption.left(blank) + QLatin1Char('\n') + caption.mid(blank + 1).trimmed();
+    }
+    return caption;
+}
+
+}  // namespace
 
 ContentFilterEditor::ContentFilterEditor(const QString& iconsFolder, const QString& rulesPath, Prompter& prompter,
                                          QWidget* parent)
@@ -34,10 +55,12 @@ ContentFilterEditor::ContentFilterEditor(const QString& iconsFolder, const QStri
                 - contentButtons().begin());
             auto* button = new QToolButton(this);
             button->setObjectName(name);
-            button->setText(contentButtons()[index].caption);
+            const QString& caption = contentButtons()[index].caption;
+            button->setText(fitted(caption, button->fontMetrics()));
+            button->setToolTip(QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&")));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setIconSize(QSize(64, 64));
-            button->setFixedSize(121, 100);
+            button->setIconSize(QSize(48, 48));
+            button->setFixedSize(kButtonWidth, kButtonHeight);
             if (index == kAddContentButton) {
                 connect(button, &QToolButton::clicked, this, &ContentFilterEditor::openRulesEditor);
             } else {

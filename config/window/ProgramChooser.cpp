@@ -4,13 +4,35 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace keldrin::config {
+
+namespace {
+
+// Folders and the files that may be run: the file dialog's own filter cannot
+// tell them (its model lists nothing when asked for executable files).
+class ProgramFilesOnly final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo file = files->fileInfo(files->index(row, 0, parent));
+        return file.isDir() || file.isExecutable();
+    }
+};
+
+}  // namespace
 
 ProgramChooser::ProgramChooser(const QString& objectName, const QString& title, Prompter& prompter,
                                QList<DesktopApplication> applications, QWidget* parent)
@@ -56,13 +78,14 @@ void ProgramChooser::browse()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Programs & Games (*)"));
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-    QList<QUrl> places;
+    dialog.setProxyModel(new ProgramFilesOnly(&dialog));
+    // The system's program folders are offered by "Look in", /usr/bin first.
+    QStringList places;
     for (const QString& folder : systemProgramFolders()) {
         if (QDir(folder).exists())
-            places << QUrl::fromLocalFile(folder);
+            places << folder;
     }
-    dialog.setSidebarUrls(places);
+    dialog.setHistory(places);
     dialog.setDirectory(QStringLiteral("/usr/bin"));
     if (prompter_.run(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         choose(dialog.selectedFiles().first());

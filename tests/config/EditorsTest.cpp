@@ -8,10 +8,14 @@
 #include "tests/config/MainWindowFixture.h"
 
 #include <QCheckBox>
+#include <QAbstractProxyModel>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -90,6 +94,44 @@ TEST_F(EditorsTest, ProgramsAreAddedWithTheirFullPathAndDeletedWhenSelected)
     click("sButton12");
     EXPECT_EQ(items("ProgsList"), QStringList{"/usr/bin/gnome-mines"});
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// "Browse..." lists folders and the files that may be run, and adds the one
+// chosen by its full path.
+TEST_F(EditorsTest, BrowsingForAProgramListsFoldersAndProgramFilesOnly)
+{
+    QTemporaryDir games;
+    QDir(games.path()).mkpath(QStringLiteral("more"));
+    for (const auto& [name, runnable] : {std::pair{"chess", true}, std::pair{"notes.txt", false}}) {
+        QFile file(games.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(runnable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                     : QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QStringList listed;
+    prompter.dialogs = {
+        [this](QDialog& chooser) {
+            clickButton(chooser, QStringLiteral("Browse..."));
+            return chooser.result();
+        },
+        [&](QDialog& dialog) {
+            auto& files = static_cast<QFileDialog&>(dialog);
+            files.setDirectory(games.path());
+            QAbstractProxyModel* shown = files.proxyModel();
+            auto* source = qobject_cast<QFileSystemModel*>(files.proxyModel()->sourceModel());
+            const auto root = [&] { return files.proxyModel()->mapFromSource(source->index(games.path())); };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(root()) >= 2; }));
+            for (int row = 0; row < shown->rowCount(root()); ++row)
+                listed << shown->index(row, 0, root()).data().toString();
+            files.selectFile(games.filePath(QStringLiteral("chess")));
+            static_cast<QDialog&>(files).accept();
+            return files.result();
+        }};
+    click("sButton11");
+
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"chess", "more"}));
+    EXPECT_EQ(items("ProgsList"), QStringList{games.filePath(QStringLiteral("chess"))});
 }
 
 // Each change of the application white list writes the batch file, line for
