@@ -11,6 +11,8 @@
 #include "enforcer/windows/EnforcerWindow.h"
 #include "enforcer/windows/WindowingPlatform.h"
 #include "platform/Clock.h"
+#include "platform/os/CleanEnvironment.h"
+#include "platform/os/EarlierInstance.h"
 #include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
 #include "platform/os/LinuxDesktopProxy.h"
@@ -22,7 +24,6 @@
 #include "platform/os/LinuxSession.h"
 #include "platform/os/LinuxShell.h"
 #include "platform/os/LinuxWindowSystem.h"
-#include "platform/os/SingleInstanceLock.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "platform/x11/XcbConnection.h"
@@ -43,14 +44,6 @@ void writeToStandardError(const QString& line)
     std::fflush(stderr);
 }
 
-// Without a display the enforcer still runs, on Qt's offscreen platform.
-void chooseOffscreenWithoutDisplay()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
 constexpr const char* kUsage = "Usage: kdnwatch [--help | --version]\n"
                                "\n"
                                "The Keldrin enforcer. It runs in every log-on of a user account (started by\n"
@@ -62,8 +55,12 @@ constexpr const char* kUsage = "Usage: kdnwatch [--help | --version]\n"
                                "It reads everything from its program folder (the folder of this file):\n"
                                "Registry/ (which profile is active), Profile/<NAME>.kdn (the policies) and\n"
                                "writes the account's log to Log/. Diagnostics go to standard error.\n"
-                               "One instance runs per account and program folder; a second start ends at once.\n"
-                               "Other arguments are ignored.\n";
+                               "Its windows go to the X display named by DISPLAY; without DISPLAY it runs\n"
+                               "without windows. Nothing else of the environment changes what it does: it\n"
+                               "keeps only what it needs to reach the session, decides with the system's\n"
+                               "time zone, and starts itself again without loader variables (LD_*).\n"
+                               "One instance runs per account, program folder and display; a second start\n"
+                               "ends at once. Other arguments are ignored.\n";
 
 // Each browser connection of the proxy takes two descriptors; the usual soft
 // limit (1024) would cap the proxy well below what it can serve.
@@ -101,25 +98,26 @@ int main(int argc, char* argv[])
     using namespace keldrin;
     using namespace keldrin::enforcer;
 
+    // First of all: the account's environment decides nothing (a new start
+    // without loader variables may happen here).
+    const std::string environmentNote = useCleanEnvironment(argv);
     if (answerInformationRequest(argc, argv))
         return 0;
-    chooseOffscreenWithoutDisplay();
+    if (!environmentNote.empty())
+        writeToStandardError(QStringLiteral("kdnwatch: ") + QString::fromStdString(environmentNote));
+    // A second start for the account on the same display ends at once.
+    if (const pid_t earlier = findEarlierInstance()) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        writeToStandardError(QStringLiteral("kdnwatch: already running for this account on %1 (process %2)")
+                                 .arg(display.isEmpty() ? QStringLiteral("no display") : display)
+                                 .arg(earlier));
+        return 0;
+    }
     raiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
-    SingleInstanceLock instance(SingleInstanceLock::defaultPath(QStringLiteral("kdnwatch"), folder.path()));
-    if (!instance.tryAcquire()) {
-        if (instance.errorText().startsWith(QLatin1String("another instance"))) {
-            // A second start for the account (on any display) ends at once.
-            writeToStandardError(
-                QStringLiteral("kdnwatch: already running for this account (%1)").arg(instance.errorText()));
-            return 0;
-        }
-        // A lock file we cannot open must not switch enforcement off: run anyway.
-        writeToStandardError(QStringLiteral("kdnwatch: ") + instance.errorText());
-    }
 
     QApplication::setApplicationName(EnforcerWindow::kApplicationTitle);
     QApplication::setApplicationDisplayName(EnforcerWindow::kApplicationTitle);
@@ -176,7 +174,8 @@ int main(int argc, char* argv[])
     enforcer.addSubsystem(std::move(timeControl));
     // After the time control, whose load installs the hook library.
     enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
-        enforcer, ProgramControlPlatform{windowNotifications, windowSystem, driveLocks, screenCapture, programStarter},
+        enforcer,
+        ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks, screenCapture, programStarter},
         [filter] { filter->StopListeners(); })));
 
     window.startUp();

@@ -20,6 +20,7 @@ inline const QString MainData = QStringLiteral("select * from main");
 inline const QString UpdateMainWithPassword =
     QStringLiteral("update main set [password]=:password, hintpass=:hintpass, enablestat=:enablestat, "
                    "makescreen=:makescreen,screentime=:screentime, screenpath=:screenpath");
+inline const QString UpdateMainPassword = QStringLiteral("update main set [password]=:password");
 inline const QString UpdateMainWithoutPassword = QStringLiteral(
     "update main set enablestat=:enablestat, makescreen=:makescreen,screentime=:screentime, screenpath=:screenpath");
 

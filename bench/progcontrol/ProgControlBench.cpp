@@ -2,6 +2,9 @@
 // - a quiet OtherTimer tick (the nine values under both keys already hold
 //   their data, drives faked): eighteen look-ups in the account's hive, no
 //   file written; the benchmark stops with an error if the hive changes;
+// - an OtherTimer tick with every restriction that closes programs on: the
+//   same, plus a look at every process of the account in the real /proc
+//   (nothing is asked to end: the ending is faked);
 // - one window notification with its row: "appeared" (the window's program,
 //   InsApp, the program rules) and "appeared, then going away" (adding SelApp
 //   and UpApp), on a real log database in a temporary program folder.
@@ -11,10 +14,12 @@
 #include "enforcer/SubsystemContexts.h"
 #include "enforcer/core/Enforcer.h"
 #include "enforcer/progcontrol/ProgramControl.h"
+#include "platform/os/LinuxProcesses.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeProgramControlServices.h"
+#include "tests/support/ForwardingProcesses.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <QCoreApplication>
@@ -35,7 +40,11 @@ using namespace keldrin::test;
 // a profile with `assignments` in the kid's Users row.
 class Bench : public FakeProgramControlServices {
 public:
-    explicit Bench(const QString& assignments) : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"))
+    // `processes`: the account's processes to look at (none: the fake's).
+    explicit Bench(const QString& assignments, Processes* processes = nullptr)
+        : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid")),
+          services{notifications, windows, processes ? *processes : FakeProgramControlServices::processes,
+                   drives,        screen,  starter}
     {
         dir.writeMachineHive(QStringLiteral(
             "[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n\"ProfileList_Text\"=\"KIDS\"\n"));
@@ -48,7 +57,7 @@ public:
         enforcer = std::make_unique<enforcer::Enforcer>(enforcer::EnforcerEnvironment{
             dir.folder(), clock, accounts, registry, shell, [](const QString&) {}, [](const QString&) {}});
         auto subsystem =
-            std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(*enforcer, platform, [] {}));
+            std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(*enforcer, services, [] {}));
         control = subsystem.get();
         enforcer->addSubsystem(std::move(subsystem));
         enforcer->startUp();
@@ -61,6 +70,7 @@ public:
     FakeAccounts accounts;
     FakeShell shell;
     Registry registry;
+    enforcer::ProgramControlPlatform services;
     std::unique_ptr<enforcer::Enforcer> enforcer;
     enforcer::ProgramControl* control = nullptr;
 };
@@ -87,10 +97,36 @@ void BM_QuietOtherTimerTick(benchmark::State& state)
 }
 BENCHMARK(BM_QuietOtherTimerTick);
 
+// The real processes of whoever runs this, looked at but never ended.
+class LookOnlyProcesses : public ForwardingProcesses {
+public:
+    using ForwardingProcesses::ForwardingProcesses;
+    bool askToEnd(ProcessId) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+};
+
+void BM_OtherTimerTickClosingPrograms(benchmark::State& state)
+{
+    LinuxProcesses real;
+    LookOnlyProcesses processes(real);
+    Bench bench(QStringLiteral("DisableTaskMan=-1, DisableCP=-1, DisableRegedit=-1, DisableMSCONFIG=-1"), &processes);
+    enforcer::SystemRestrictions& restrictions = bench.control->restrictions();
+    restrictions.OtherTimerTimer();
+    for (auto _ : state)
+        restrictions.OtherTimerTimer();
+    state.counters["processes"] = static_cast<double>(real.processesOfThisAccount().size());
+}
+BENCHMARK(BM_OtherTimerTickClosingPrograms)->Unit(benchmark::kMicrosecond);
+
 void BM_WindowAppeared(benchmark::State& state)
 {
     Bench bench(QStringLiteral("EnableProgs=-1, EnabledProgs='C:\\Games\\chess.exe;notepad.exe;firefox;'"));
     bench.windows.addWindow(0x400001, 4242, QStringLiteral("/usr/lib/firefox/firefox"));
+    bench.processes.systemPrograms.insert(QStringLiteral("/usr/lib/firefox/firefox"));
     for (auto _ : state) {
         bench.notifications.post(0x400001, WindowNotifications::kWindowCreated);
         bench.clock.advanceSeconds(1);
@@ -102,6 +138,7 @@ void BM_WindowAppearedAndGone(benchmark::State& state)
 {
     Bench bench(QStringLiteral("EnableProgs=-1, EnabledProgs='C:\\Games\\chess.exe;notepad.exe;firefox;'"));
     bench.windows.addWindow(0x400001, 4242, QStringLiteral("/usr/lib/firefox/firefox"));
+    bench.processes.systemPrograms.insert(QStringLiteral("/usr/lib/firefox/firefox"));
     for (auto _ : state) {
         bench.notifications.post(0x400001, WindowNotifications::kWindowCreated);
         bench.clock.advanceSeconds(1);

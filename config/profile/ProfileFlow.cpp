@@ -64,6 +64,7 @@ void ProfileFlow::openProfile()
                                      QStringLiteral("Login failed incorrect password, please try again"));
                     continue;
                 }
+                store_.rememberLogin(openedSettings_.password, *typed);
             } else {
                 endRequested_ = true;
                 windows_.endProgram();

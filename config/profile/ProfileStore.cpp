@@ -99,6 +99,14 @@ void bindMainSettings(Query& query, const MainSettingsInput& main)
 
 }  // namespace
 
+void ProfileStore::rememberLogin(const QString& stored, const QString& typed)
+{
+    if (profilePasswordNeedsNewHash(stored))
+        upgrade_ = Login{path_, stored, typed};
+    else
+        upgrade_.reset();
+}
+
 QString ProfileStore::copyBeside()
 {
     const QString copy = QStringLiteral("%1.new-%2").arg(path_).arg(QCoreApplication::applicationPid());
@@ -131,12 +139,16 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
     // transaction would keep a write from finishing. So the change is made in a
     // copy beside the profile and the copy renamed over it: no reader blocks a
     // save, and every reader sees the old profile or the new one whole.
+    if (upgrade_ && upgrade_->path != path_)
+        upgrade_.reset();
     const QString copy = copyBeside();
     try {
         connection_.open(profiledb::editorConnectionText(copy), OpenMode::ReadWrite);
         connection_.begin();
         Query mainRead(connection_, profiledb::MainData);
         mainRead.open();
+        const bool upgrading = upgrade_ && !mainRead.isEmpty() && !main.passwordEditorOpen
+            && readProfileSettings(mainRead).password == upgrade_->stored;
         if (mainRead.isEmpty()) {
             Query insert(connection_,
                          profiledb::insertMain(storedPassword(main.password), main.hint, main.enableStat,
@@ -152,6 +164,11 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
         } else {
             Query update(connection_, profiledb::UpdateMainWithoutPassword);
             bindMainSettings(update, main);
+            update.execute();
+        }
+        if (upgrading) {
+            Query update(connection_, profiledb::UpdateMainPassword);
+            update.setParam(QStringLiteral("password"), storedPassword(upgrade_->typed));
             update.execute();
         }
         if (user) {
@@ -173,6 +190,8 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
     }
     connection_.close();
     putInPlace(copy);
+    // Written, replaced by the editor's password, or changed by someone else.
+    upgrade_.reset();
 }
 
 }  // namespace keldrin::config

@@ -56,14 +56,28 @@ public:
     // transaction. main: updated when it has a row (the password and hint only
     // when the profile editor is open: its password is then hashed), inserted
     // with the editor's fields as they stand when it is empty. The user row:
-    // updated when it exists, inserted otherwise. The change is made in a copy
-    // beside the profile ("<profile>.new-<pid>", removed on failure) that then
-    // replaces it under its name with its owner and mode, so a reader holding
-    // the profile open never blocks a save and sees no half-made change; the
-    // enforcer's watch sees a new file.
+    // updated when it exists, inserted otherwise. A password remembered by
+    // rememberLogin is hashed anew in the same transaction. The change is made
+    // in a copy beside the profile ("<profile>.new-<pid>", removed on failure)
+    // that then replaces it under its name with its owner and mode, so a
+    // reader holding the profile open never blocks a save and sees no
+    // half-made change; the enforcer's watch sees a new file.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
 
+    // The profile was opened with `typed`, which matched the stored password
+    // `stored`. When that value is a legacy plain text or a hash of fewer
+    // rounds than new hashes have, the next save writes a new hash of `typed`
+    // (only while the profile still holds `stored`); the text is forgotten
+    // then, and when another profile is opened.
+    void rememberLogin(const QString& stored, const QString& typed);
+
 private:
+    struct Login {
+        QString path;
+        QString stored;
+        QString typed;
+    };
+
     void connect();
     // A copy of the profile beside it; its path.
     QString copyBeside();
@@ -72,6 +86,7 @@ private:
 
     Connection connection_;
     QString path_;
+    std::optional<Login> upgrade_;  // a password to hash anew at the next save
 };
 
 // The time text written for a time column or the screenshot period:

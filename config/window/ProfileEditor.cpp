@@ -32,7 +32,8 @@ ProfileEditor::ProfileEditor(const ProfileFolder& profiles, QWidget* parent)
       ProfileList_(new QComboBox(this)),
       Pass1_(new QLineEdit(this)),
       Pass2_(new QLineEdit(this)),
-      PassHint_(new QLineEdit(this))
+      PassHint_(new QLineEdit(this)),
+      PassWarning_(new QLabel(kShortPasswordWarning, this))
 {
     setObjectName(QStringLiteral("ProfileFrm"));
     setWindowTitle(QStringLiteral("Profile editor"));
@@ -55,6 +56,16 @@ ProfileEditor::ProfileEditor(const ProfileFolder& profiles, QWidget* parent)
     fields->addRow(QStringLiteral("Password"), Pass1_);
     fields->addRow(QStringLiteral("Confirm"), Pass2_);
     fields->addRow(QStringLiteral("Hint to restore password"), PassHint_);
+    // Every account can read the profile, so a short password can be found
+    // by trying, on the account's own computer.
+    PassWarning_->setObjectName(QStringLiteral("PassWarning"));
+    PassWarning_->setWordWrap(true);
+    PassWarning_->setStyleSheet(QStringLiteral("color: #a04000"));
+    PassWarning_->hide();
+    fields->addRow(PassWarning_);
+    connect(Pass1_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        PassWarning_->setVisible(!text.isEmpty() && text.size() < kShortPasswordLength);
+    });
 
     // Help links: the topics of the help file.
     auto* links = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace keldrin::config {
@@ -15,10 +16,16 @@ class ProfileFolder;
 // (Pass1 "Password", Pass2 "Confirm", PassHint "Hint to restore password"),
 // which start empty and keep what the parent typed. "Delete" deletes the
 // selected profile's file at once and refills the list with no entry selected;
-// the other buttons are signals the main window acts on.
+// the other buttons are signals the main window acts on. While "Password"
+// holds fewer than 8 characters, a warning (PassWarning) says it can be guessed.
 class ProfileEditor final : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kShortPasswordLength = 8;
+    static inline const QString kShortPasswordWarning =
+        QStringLiteral("This password is shorter than 8 characters. Every account can read the profile, so a "
+                       "child can find a short password by trying; choose a longer one.");
+
     ProfileEditor(const ProfileFolder& profiles, QWidget* parent = nullptr);
 
     // Refills the list from the profiles folder; no entry is selected.
@@ -51,6 +58,7 @@ private:
     QLineEdit* Pass1_;
     QLineEdit* Pass2_;
     QLineEdit* PassHint_;
+    QLabel* PassWarning_;
 };
 
 }  // namespace keldrin::config

@@ -31,7 +31,8 @@ Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
       log_(env_.clock, user_.name()),
       eventLog_(log_),
       timeLog_(log_, errors_),
-      applicationLog_(log_)
+      applicationLog_(log_),
+      pauseAttempts_(env_.clock)
 {
     pauseTimer_.setSingleShot(true);
     connect(&timers_.profileTimer, &QTimer::timeout, this, &Enforcer::watchProfile);
@@ -204,10 +205,13 @@ void Enforcer::watchProfile()
 
 bool Enforcer::StartPause(int pauseMs, const QString& typedPassword)
 {
-    if (!policy_.loaded())
+    if (!policy_.loaded() || pauseAttempts_.waitSeconds() > 0)
         return false;
-    if (!profilePasswordMatches(policy_.current().settings.password, typedPassword))
+    if (!profilePasswordMatches(policy_.current().settings.password, typedPassword)) {
+        pauseAttempts_.failed();
         return false;
+    }
+    pauseAttempts_.succeeded();
     timers_.stop();
     forEachSubsystem(kLoadSource, [](EnforcerSubsystem& s) { s.paused(); });
     pauseTimer_.setInterval(pauseMs);

@@ -10,6 +10,7 @@
 #include "enforcer/core/ErrorReporter.h"
 #include "enforcer/core/EventLog.h"
 #include "enforcer/core/LogConnection.h"
+#include "enforcer/core/PasswordAttempts.h"
 #include "enforcer/core/PolicyStore.h"
 #include "enforcer/core/StartupSettings.h"
 #include "enforcer/core/TimeLog.h"
@@ -75,8 +76,12 @@ public:
     // Starts a pause of `pauseMs` when `typedPassword` matches the profile
     // password: the enforcement timers stop and the subsystems are told. Asked
     // again during a pause, it restarts the pause with the new length. Returns
-    // whether it paused. No pause starts while no profile is loaded.
+    // whether it paused. No pause starts while no profile is loaded, nor while
+    // the wait after a wrong password lasts (the password is not even checked
+    // then; see PasswordAttempts).
     bool StartPause(int pauseMs, const QString& typedPassword);
+    // Seconds until a pause password may be tried again (0: now).
+    int pauseWaitSeconds() const { return pauseAttempts_.waitSeconds(); }
     // The end of the pause: reload the policy.
     void endPause();
     // Tray command Reload.
@@ -136,6 +141,7 @@ private:
     ApplicationLog applicationLog_;
     StartupSettings startupSettings_;
     QTimer pauseTimer_;
+    PasswordAttempts pauseAttempts_;
 
     bool exited_ = false;
     QString currentProfilePath_;

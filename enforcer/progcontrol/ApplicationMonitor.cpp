@@ -7,11 +7,14 @@
 #include "enforcer/core/Policy.h"
 #include "enforcer/progcontrol/ProgramRules.h"
 #include "platform/Clock.h"
+#include "platform/os/Processes.h"
 #include "platform/os/ProgramNames.h"
 #include "platform/os/ProgramStarter.h"
 #include "platform/os/WindowNotifications.h"
+#include "platform/os/WindowSystem.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace keldrin::enforcer {
 
@@ -24,13 +27,10 @@ const QString kWindowSourceKey = QStringLiteral("program control window source")
 }  // namespace
 
 ApplicationMonitor::ApplicationMonitor(const ProgramControlContext& context)
-    : context_(context), knownWindows_(context_.platform.windows)
+    : context_(context), knownWindows_(context_.platform.windows), closer_(context_)
 {}
 
-ApplicationMonitor::~ApplicationMonitor()
-{
-    *alive_ = false;
-}
+ApplicationMonitor::~ApplicationMonitor() = default;
 
 void ApplicationMonitor::AppNotify(quintptr window, qintptr lParam)
 {
@@ -40,6 +40,44 @@ void ApplicationMonitor::AppNotify(quintptr window, qintptr lParam)
         windowCreated(window);
     else if (lParam == WindowNotifications::kWindowDestroyed)
         windowGoingAway(window);
+    else if (lParam == WindowNotifications::kUnmanagedWindowShown)
+        unmanagedWindowShown(window);
+}
+
+void ApplicationMonitor::unmanagedWindowShown(quintptr window)
+{
+    // Menus and tooltips of every program: the program is looked up only
+    // where a rule may close it.
+    const ProgramRules rules(context_.core.policy.user);
+    if (rules.active())
+        judge(window, context_.platform.windows.programOfWindow(window), rules);
+}
+
+void ApplicationMonitor::judgeShownWindows()
+{
+    const ProgramRules rules(context_.core.policy.user);
+    if (!context_.core.policy.hasRow || !rules.active())
+        return;
+    QSet<ProcessId> judged;
+    for (quintptr window : context_.platform.windows.shownWindows()) {
+        const WindowProgram program = context_.platform.windows.programOfWindow(window);
+        if (program.pid != 0 && !judged.contains(program.pid)) {
+            judged.insert(program.pid);
+            judge(window, program, rules);
+        }
+    }
+}
+
+void ApplicationMonitor::judge(quintptr window, const WindowProgram& program, const ProgramRules& rules)
+{
+    if (program.path.isEmpty() || !rules.active())
+        return;  // gone already, or nothing to close
+    const auto isSystemProgram = [this](const QString& path) {
+        return context_.platform.processes.isSystemProgram(path);
+    };
+    if ((rules.notAllowed(program.path, isSystemProgram) && !context_.platform.windows.isDesktopProcess(program.pid))
+        || rules.forbiddenTool(fileNamePart(program.path)))
+        closer_.closeProgramOfWindow(window, program.path);
 }
 
 void ApplicationMonitor::windowCreated(quintptr window)
@@ -49,14 +87,7 @@ void ApplicationMonitor::windowCreated(quintptr window)
         return;  // gone already: nothing to record or close
     context_.core.errors.run(kInsertSource,
                              [&] { context_.applications.insertStart(program.path, context_.core.clock.now()); });
-
-    const ProgramRules rules(context_.core.policy.user);
-    if (!rules.active())
-        return;
-    const QString name = fileNamePart(program.path);
-    if ((rules.notAllowed(name) && !context_.platform.windows.isDesktopProcess(program.pid))
-        || rules.forbiddenTool(name))
-        closeProgram(window, program.path);
+    judge(window, program, ProgramRules(context_.core.policy.user));
 }
 
 void ApplicationMonitor::windowGoingAway(quintptr window)
@@ -69,20 +100,6 @@ void ApplicationMonitor::windowGoingAway(quintptr window)
         if (start)
             context_.applications.updateEnd(program.path, *start, context_.core.clock.now());
     });
-}
-
-void ApplicationMonitor::closeProgram(quintptr window, const QString& path)
-{
-    const auto note = [alive = std::weak_ptr<bool>(alive_), &diagnostics = context_.core.diagnostics,
-                       path](CloseOutcome outcome) {
-        if (alive.expired())
-            return;
-        if (outcome == CloseOutcome::Ended)
-            diagnostics.add(QStringLiteral("program closed: ") + path);
-        else if (outcome == CloseOutcome::Killed)
-            diagnostics.add(QStringLiteral("program killed: ") + path);
-    };
-    context_.platform.windows.closeProgramOfWindow(window, kCloseTimeoutMs, note);
 }
 
 void ApplicationMonitor::AppLogerTimer()

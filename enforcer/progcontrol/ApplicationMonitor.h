@@ -1,18 +1,21 @@
 #pragma once
 
+#include "enforcer/progcontrol/ProgramCloser.h"
 #include "enforcer/progcontrol/ProgramControlContext.h"
 #include "platform/os/WindowProgramCache.h"
 
 #include <QString>
 
-#include <memory>
-
 namespace keldrin::enforcer {
 
+class ProgramRules;
+
 // The application monitor: one APPLICATIONS row per top-level window that
-// appears, its end when the window goes away, the program rules on every new
-// window, and the application logger's tick (the companion program, the filter
-// of a log-on that is not the active one).
+// appears, its end when the window goes away, the program rules on the owner
+// of every new window and of every override-redirect window shown (no row for
+// those: menus and tooltips come and go), the rules on what is shown when a
+// policy is loaded, and the application logger's tick (the companion program,
+// the filter of a log-on that is not the active one).
 //
 // A window that is already gone when its notification is handled (the race
 // between the event and the question) makes no row and runs no rule. A failing
@@ -21,7 +24,6 @@ namespace keldrin::enforcer {
 // Closing a program never waits on the main thread. Main thread only.
 class ApplicationMonitor {
 public:
-    static constexpr int kCloseTimeoutMs = 1000;
     // The window class of the companion program's window.
     static inline const QString kCompanionClass = QStringLiteral("TKDN_ProcessW");
 
@@ -30,10 +32,14 @@ public:
     ApplicationMonitor(const ApplicationMonitor&) = delete;
     ApplicationMonitor& operator=(const ApplicationMonitor&) = delete;
 
-    // The AppNotify handler: `lParam` 1 a window appeared, 2 it is going away;
-    // any other value is ignored, and so is every notification while the
-    // policy has no row for the account.
+    // The AppNotify handler: `lParam` 1 a window appeared, 2 it is going away,
+    // 3 an override-redirect window was shown; any other value is ignored, and
+    // so is every notification while the policy has no row for the account.
     void AppNotify(quintptr window, qintptr lParam);
+    // After a load: the rules on the programs of every window shown now (they
+    // may have started before the enforcer, or before a stricter policy),
+    // each program once.
+    void judgeShownWindows();
     // Every second, in every state: starts the companion program when its file
     // exists and its window does not (a missing file is skipped silently), then
     // stops the filter's listeners unless this is the active user.
@@ -47,13 +53,13 @@ public:
 private:
     void windowCreated(quintptr window);
     void windowGoingAway(quintptr window);
-    void closeProgram(quintptr window, const QString& path);
+    void unmanagedWindowShown(quintptr window);
+    // Closes the program of `window` when a rule says so.
+    void judge(quintptr window, const WindowProgram& program, const ProgramRules& rules);
 
     ProgramControlContext context_;
     WindowProgramCache knownWindows_;
-    // Closing reports come from the event loop; they are dropped once the
-    // monitor is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ProgramCloser closer_;
 };
 
 }  // namespace keldrin::enforcer

@@ -15,7 +15,8 @@ namespace keldrin::enforcer {
 // restrictions on OtherTimer, the screenshots on ScreenShotTimer. It follows
 // the policy's life:
 // - policy loaded: a missing window source is noted once on the diagnostic log
-//   (the hook library was installed by the time control just before);
+//   (the hook library was installed by the time control just before), and
+//   the rules judge the programs of the windows shown already;
 // - exit: the removable drives held are let go.
 // The notifications are those of the hook library, which the time control's
 // hook link starts at every load; this class only listens. Main thread only.

@@ -10,6 +10,7 @@ class QTimer;
 
 namespace keldrin {
 class DriveLocks;
+class Processes;
 class ProgramStarter;
 class Registry;
 class ScreenCapture;
@@ -25,6 +26,7 @@ class ApplicationLog;
 struct ProgramControlPlatform {
     WindowNotifications& notifications;  // AppNotify from the hook library
     WindowSystem& windows;  // the programs behind windows, closing them
+    Processes& processes;  // the account's processes, program files, ending a process
     DriveLocks& drives;  // removable and CD drives
     ScreenCapture& screen;  // pictures of the primary screen
     ProgramStarter& starter;  // the companion program

@@ -4,31 +4,50 @@
 #include "shared/PolicyList.h"
 #include "shared/UserPolicy.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace keldrin::enforcer {
 
 ProgramRules::ProgramRules(const UserPolicy& policy)
-    : allowedNames_(policy.enableProgs ? allowedNames(policy.enabledProgs) : QStringList()),
-      closeConfigurationTools_(policy.disableMsconfig)
-{}
-
-QStringList ProgramRules::allowedNames(const QString& enabledProgs)
+    : configurationTools_(policy.disableMsconfig),
+      taskManagers_(policy.disableTaskMan),
+      settingsPrograms_(policy.disableCp),
+      databaseEditors_(policy.disableRegedit)
 {
-    QStringList names;
-    for (const QString& item : splitPolicyItems(enabledProgs)) {
-        if (!item.isEmpty())
-            names.append(fileNamePart(item));
+    if (!policy.enableProgs)
+        return;
+    for (const QString& item : splitPolicyItems(policy.enabledProgs)) {
+        if (item.isEmpty())
+            continue;
+        Allowed entry;
+        entry.name = fileNamePart(item);
+        if (item.startsWith(QLatin1Char('/'))) {
+            entry.path = QDir::cleanPath(item);
+            entry.resolved = QFileInfo(item).canonicalFilePath();
+        }
+        allowed_.append(entry);
     }
-    return names;
 }
 
-bool ProgramRules::notAllowed(const QString& name) const
+bool ProgramRules::notAllowed(const QString& path, const SystemProgramTest& isSystemProgram) const
 {
-    return !allowedNames_.isEmpty() && !allowedNames_.contains(name, Qt::CaseInsensitive) && name != kShellProgramName;
+    if (allowed_.isEmpty())
+        return false;
+    const QString name = fileNamePart(path);
+    bool named = name == kShellProgramName;
+    for (const Allowed& entry : allowed_) {
+        if (!entry.path.isEmpty() && (path == entry.path || path == entry.resolved))
+            return false;
+        named = named || name.compare(entry.name, Qt::CaseInsensitive) == 0;
+    }
+    return !(named && isSystemProgram(path));
 }
 
 bool ProgramRules::forbiddenTool(const QString& name) const
 {
-    return closeConfigurationTools_ && isSystemConfigurationTool(name);
+    return (configurationTools_ && isSystemConfigurationTool(name)) || (taskManagers_ && isTaskManager(name))
+        || (settingsPrograms_ && isSettingsProgram(name)) || (databaseEditors_ && isSettingsDatabaseEditor(name));
 }
 
 }  // namespace keldrin::enforcer

@@ -43,6 +43,7 @@ EnforcerWindow::EnforcerWindow(Enforcer& enforcer, const Registry& registry, con
     // not refuse that.
     connect(&enforcer_, &Enforcer::exitFinished, &lockWindow_, &LockWindow::permitClose);
     connect(&lockWindow_, &LockWindow::endActionRequested, this, &EnforcerWindow::endActionRequested);
+    pauseDialog_.setWaitSource([this] { return enforcer_.pauseWaitSeconds(); });
 }
 
 EnforcerWindow::~EnforcerWindow() = default;

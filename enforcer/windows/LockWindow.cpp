@@ -1,7 +1,7 @@
 #include "enforcer/windows/LockWindow.h"
 
 #include "enforcer/windows/WindowingPlatform.h"
-#include "platform/x11/MappedWindowKeeper.h"
+#include "platform/x11/FrontWindowKeeper.h"
 #include "shared/SettingsKey.h"
 #include "shared/TimeText.h"
 
@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -78,7 +80,7 @@ QToolButton* makeButton(QWidget* parent, const QString& caption)
 }  // namespace
 
 LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       registry_(registry),
       folder_(folder)
 {
@@ -135,7 +137,12 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     canRaise_ = hasWindowingPlatform();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         std::string error;
-        mapKeeper_ = x11::MappedWindowKeeper::open(nullptr, error);
+        frontKeeper_ = x11::FrontWindowKeeper::open(nullptr, error);
+        if (frontKeeper_) {
+            // The keeper answers each change of the screen's windows as it arrives.
+            auto* notifier = new QSocketNotifier(frontKeeper_->fileDescriptor(), QSocketNotifier::Read, this);
+            connect(notifier, &QSocketNotifier::activated, this, &LockWindow::repairFront);
+        }
     }
 
     ApplySkin();
@@ -183,7 +190,7 @@ void LockWindow::showLock(const QString& message, int breakSeconds)
     keepOnTopTimer_.start();
     coverScreen();
     showMaximized();
-    startKeepingMapped();
+    startKeepingInFront();
     keepInFront();
 }
 
@@ -193,14 +200,50 @@ void LockWindow::keepInFront()
         restoreFromMinimised();
     if (!isVisible())
         showMaximized();
-    if (mapKeeper_)
-        mapKeeper_->handleEvents();
     coverScreen();
     if (canRaise_) {
-        raise();
+        // On X11 the keeper raises the window on the server's events; elsewhere
+        // this tick does.
+        if (frontKeeper_)
+            repairFront();
+        else
+            raise();
         activateWindow();
+        holdInput();
     }
     centrePanel();
+}
+
+void LockWindow::repairFront()
+{
+    if (!frontKeeper_ || frontKeeper_->keptWindow() == XCB_WINDOW_NONE)
+        return;
+    // An unmapped window loses its grabs: they are taken again.
+    if (frontKeeper_->handleEvents().mapped > 0)
+        keyboardHeld_ = pointerHeld_ = false;
+}
+
+void LockWindow::holdInput()
+{
+    // A grab fails while another client holds one or before the window is
+    // viewable; it is tried again at every tick until it holds.
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    if (!keyboardHeld_)
+        keyboardHeld_ = window->setKeyboardGrabEnabled(true);
+    if (!pointerHeld_)
+        pointerHeld_ = window->setMouseGrabEnabled(true);
+}
+
+void LockWindow::releaseInput()
+{
+    QWindow* window = windowHandle();
+    if (window && keyboardHeld_)
+        window->setKeyboardGrabEnabled(false);
+    if (window && pointerHeld_)
+        window->setMouseGrabEnabled(false);
+    keyboardHeld_ = pointerHeld_ = false;
 }
 
 void LockWindow::countDown()
@@ -216,7 +259,7 @@ void LockWindow::hideAfterBreak()
     countdownTimer_.stop();
     keepOnTopTimer_.stop();
     allowClose_ = true;
-    stopKeepingMapped();
+    stopKeepingInFront();
     hide();
 }
 
@@ -247,7 +290,7 @@ void LockWindow::closeEvent(QCloseEvent* event)
     }
     countdownTimer_.stop();
     keepOnTopTimer_.stop();
-    stopKeepingMapped();
+    stopKeepingInFront();
     event->accept();
 }
 
@@ -282,23 +325,24 @@ void LockWindow::centrePanel()
 
 void LockWindow::coverScreen()
 {
-    // A window manager maximises the window to the screen's free area; without
-    // one (or when another program resized it) it is given the whole screen.
+    // No window manager places the window (it bypasses them): it is given the
+    // whole screen, also after another program resized it.
     const QScreen* screen = this->screen();
-    if (screen && !geometry().contains(screen->availableGeometry()))
+    if (screen && geometry() != screen->geometry())
         setGeometry(screen->geometry());
 }
 
-void LockWindow::startKeepingMapped()
+void LockWindow::startKeepingInFront()
 {
-    if (mapKeeper_)
-        mapKeeper_->keep(static_cast<xcb_window_t>(winId()));
+    if (frontKeeper_)
+        frontKeeper_->keep(static_cast<xcb_window_t>(winId()));
 }
 
-void LockWindow::stopKeepingMapped()
+void LockWindow::stopKeepingInFront()
 {
-    if (mapKeeper_)
-        mapKeeper_->release();
+    releaseInput();
+    if (frontKeeper_)
+        frontKeeper_->release();
 }
 
 void LockWindow::restoreFromMinimised()

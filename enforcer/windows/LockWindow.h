@@ -13,7 +13,7 @@ class QLabel;
 class QToolButton;
 
 namespace keldrin::x11 {
-class MappedWindowKeeper;
+class FrontWindowKeeper;
 }
 
 namespace keldrin {
@@ -22,10 +22,22 @@ class Registry;
 
 namespace keldrin::enforcer {
 
-// The lock window of the enforcer: a frameless, maximised, always-on-top window
+// The lock window of the enforcer: a frameless, full-screen, always-on-top window
 // that shows the policy's message, counts down the break length and offers
 // "Change user", "Restart" and "Shutdown". It is created hidden and lives as long
 // as the program; showing it again restarts the countdown from the full length.
+//
+// On X11, while it shows, it must hold against every other program of the
+// desktop (they all run as the same account and need no rights to act on
+// another's windows):
+// - it bypasses the window manager (override-redirect): no manager, pager or
+//   tool like wmctrl can move it to another desktop, out of the "above" layer,
+//   minimise it, or hide it on a desktop switch: it is on every desktop;
+// - a keeper on a connection of its own maps it again after an unmap and
+//   raises it above any window that is mapped or restacked over it
+//   (override-redirect windows too), on the server's events;
+// - it holds the keyboard and pointer grabs, so no other client gets input,
+//   even where its window is drawn, and no other client can grab them.
 //
 // The buttons do not act themselves: each allows closing and emits
 // endActionRequested with its end action code, which the time control's end
@@ -69,9 +81,8 @@ public:
     QString ApplySkin();
 
     // Every 10 ms while locked: keep the window shown, in front and covering the
-    // screen (also where no window manager maximises it), panel centred. On X11
-    // an unmap by another program (which the toolkit does not see as hiding) is
-    // undone here too.
+    // screen, panel centred, the input grabs held. On X11 an unmap or a cover by
+    // another program (which the toolkit does not see) is undone here too.
     void keepInFront();
     // Every second while locked: "Please wait: " + the countdown, then count down.
     void countDown();  // never below zero
@@ -115,8 +126,12 @@ private:
     void centrePanel();
     void restoreFromMinimised();
     void coverScreen();
-    void startKeepingMapped();
-    void stopKeepingMapped();
+    void startKeepingInFront();
+    void stopKeepingInFront();
+    // The keeper's repairs, when its connection has events and at every tick.
+    void repairFront();
+    void holdInput();
+    void releaseInput();
 
     const Registry& registry_;
     ProgramFolder folder_;
@@ -133,7 +148,9 @@ private:
     int countdown_ = 0;  // whole seconds left
     bool canRaise_ = true;
     bool picturesDrawn_ = false;
-    std::unique_ptr<x11::MappedWindowKeeper> mapKeeper_;  // X11 only
+    bool keyboardHeld_ = false;  // this window holds the keyboard grab
+    bool pointerHeld_ = false;  // this window holds the pointer grab
+    std::unique_ptr<x11::FrontWindowKeeper> frontKeeper_;  // X11 only
 };
 
 }  // namespace keldrin::enforcer

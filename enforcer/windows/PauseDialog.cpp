@@ -19,6 +19,29 @@ PauseDialog::PauseDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
+    waitTimer_.setInterval(1000);
+    connect(&waitTimer_, &QTimer::timeout, this, &PauseDialog::refreshWait);
+}
+
+QPushButton* PauseDialog::okButton()
+{
+    buildControls();
+    return ok_;
+}
+
+QLabel* PauseDialog::waitLabel()
+{
+    buildControls();
+    return wait_;
+}
+
+void PauseDialog::refreshWait()
+{
+    buildControls();
+    const int seconds = waitSeconds_ ? waitSeconds_() : 0;
+    wait_->setText(QStringLiteral("Wrong password. Try again in %1 s.").arg(seconds));
+    wait_->setVisible(seconds > 0);
+    ok_->setEnabled(seconds == 0);
 }
 
 QComboBox* PauseDialog::pauseLengthBox()
@@ -35,8 +58,13 @@ QLineEdit* PauseDialog::passwordEdit()
 
 void PauseDialog::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         buildControls();
+        refreshWait();
+        waitTimer_.start();
+    } else {
+        waitTimer_.stop();
+    }
     QDialog::setVisible(visible);
 }
 
@@ -62,10 +90,14 @@ void PauseDialog::buildControls()
     password_->setEchoMode(QLineEdit::Password);
     password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
 
+    wait_ = new QLabel(this);
+    wait_->setObjectName(QStringLiteral("WaitL"));
+    wait_->hide();
+
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
+    ok_->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -74,6 +106,7 @@ void PauseDialog::buildControls()
     layout->addWidget(autoStart_);
     layout->addWidget(new QLabel(QStringLiteral("Enter password:"), this));
     layout->addWidget(password_);
+    layout->addWidget(wait_);
     layout->addWidget(buttons);
 }
 

@@ -3,11 +3,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
 
 namespace keldrin::enforcer {
 
 // The password dialog of the tray command Pause: how long to pause and the
-// profile password. The chosen length is kept between uses.
+// profile password. The chosen length is kept between uses. While the wait
+// after a wrong password lasts, "OK" is disabled and a line says how long the
+// wait still is (asked of the wait source every second while shown).
 //
 // The controls are made on first use: a line edit loads the font database
 // (several MiB), which an enforcer that is never paused does not need.
@@ -27,6 +35,13 @@ public:
     QComboBox* pauseLengthBox();
     QLineEdit* passwordEdit();
 
+    // Seconds until a password may be tried again; none set: no wait.
+    void setWaitSource(std::function<int()> waitSeconds) { waitSeconds_ = std::move(waitSeconds); }
+    // Shows the wait as the source tells it now (every second while shown).
+    void refreshWait();
+    QPushButton* okButton();
+    QLabel* waitLabel();
+
     // Showing the dialog (show, open, exec) makes its controls first.
     void setVisible(bool visible) override;
 
@@ -35,6 +50,10 @@ private:
 
     QComboBox* autoStart_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QLabel* wait_ = nullptr;
+    std::function<int()> waitSeconds_;
+    QTimer waitTimer_;
 };
 
 }  // namespace keldrin::enforcer

@@ -20,6 +20,19 @@ using keldrin::x11::TopLevelChange;
 using keldrin::x11::TopLevelWatcher;
 using keldrin::x11::XcbConnection;
 
+long lParamOf(TopLevelChange::Kind kind)
+{
+    switch (kind) {
+    case TopLevelChange::Kind::Appeared:
+        return ZRNHOOK_WINDOW_CREATED;
+    case TopLevelChange::Kind::WentAway:
+        return ZRNHOOK_WINDOW_DESTROYED;
+    case TopLevelChange::Kind::OverrideRedirectShown:
+        return ZRNHOOK_WINDOW_SHOWN_UNMANAGED;
+    }
+    return 0;
+}
+
 class Hook {
 public:
     ~Hook()
@@ -141,10 +154,8 @@ private:
     {
         changes_.clear();
         watcher_->processPendingEvents(changes_);
-        for (const TopLevelChange& change : changes_) {
-            queue_.push_back({receiver_, ZRNHOOK_APPNOTIFY, change.window,
-                              change.appeared ? ZRNHOOK_WINDOW_CREATED : ZRNHOOK_WINDOW_DESTROYED});
-        }
+        for (const TopLevelChange& change : changes_)
+            queue_.push_back({receiver_, ZRNHOOK_APPNOTIFY, change.window, lParamOf(change.kind)});
     }
 
     bool addToEpoll(int fd)

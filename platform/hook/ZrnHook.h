@@ -29,24 +29,27 @@ extern "C" {
 
 // The window message the library posts: WM_USER + 858.
 #define ZRNHOOK_APPNOTIFY 1882u
-// LParam of AppNotify: the window appeared / is going away.
+// LParam of AppNotify: the window appeared / is going away / an
+// override-redirect window (one no window manager handles) was shown.
 #define ZRNHOOK_WINDOW_CREATED 1L
 #define ZRNHOOK_WINDOW_DESTROYED 2L
+#define ZRNHOOK_WINDOW_SHOWN_UNMANAGED 3L
 
 // One posted message.
 typedef struct ZrnHookMessage {
     unsigned long receiver;  // the window given to SetKeyHook
     unsigned int message;  // ZRNHOOK_APPNOTIFY
     unsigned long wParam;  // the X window id of the top-level window
-    long lParam;  // ZRNHOOK_WINDOW_CREATED or ZRNHOOK_WINDOW_DESTROYED
+    long lParam;  // ZRNHOOK_WINDOW_CREATED, ZRNHOOK_WINDOW_DESTROYED or ZRNHOOK_WINDOW_SHOWN_UNMANAGED
 } ZrnHookMessage;
 
 // Remembers `window` as the receiver of the library's messages and, unless it
 // watches already, connects to the X display named by DISPLAY and starts
 // watching. Top-level windows are the clients an EWMH window manager manages
 // (its _NET_CLIENT_LIST), or the mapped, not override-redirect children of the
-// root window where no such manager runs. Windows present when the watch
-// starts are not reported as appearing. Returns 1, also when there is no
+// root window where no such manager runs; besides, every override-redirect
+// child of the root that is mapped is reported as shown (code 3), each time.
+// Windows present when the watch starts are not reported as appearing. Returns 1, also when there is no
 // display to watch (ZrnHookHasWindowSource then says so).
 ZRNHOOK_EXPORT int SetKeyHook(unsigned long window);
 // Reads the events that have arrived (their messages stay to be taken), then

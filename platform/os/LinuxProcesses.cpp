@@ -1,5 +1,6 @@
 #include "platform/os/LinuxProcesses.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -88,6 +90,55 @@ bool LinuxProcesses::belongsToThisAccount(ProcessId pid) const
         return ids.size() >= 2 && ids[0] == ours && ids[1] == ours;
     }
     return false;
+}
+
+std::vector<ProcessId> LinuxProcesses::processesOfThisAccount() const
+{
+    std::vector<ProcessId> pids;
+    const uid_t me = ::getuid();
+    for (const QString& entry : QDir(procRoot_).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const ProcessId pid = entry.toLongLong(&number);
+        if (!number || isThisProcess(pid))
+            continue;
+        // The folder belongs to the process's effective user: one stat per
+        // process, no file read.
+        struct stat folder {};
+        if (::stat(QFile::encodeName(procRoot_ + QLatin1Char('/') + entry).constData(), &folder) == 0
+            && folder.st_uid == me)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+bool LinuxProcesses::isSystemProgram(const QString& path) const
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return false;
+    QString current = QDir::cleanPath(path);
+    for (;;) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(current).constData(), &info) != 0 || info.st_uid != 0
+            || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (current == QLatin1String("/"))
+            return true;
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        current = slash == 0 ? QStringLiteral("/") : current.left(slash);
+    }
+}
+
+bool LinuxProcesses::askToEnd(ProcessId pid)
+{
+    if (pid <= 0 || isThisProcess(pid))
+        return false;
+    const int pidfd = openPidfd(pid);
+    if (pidfd < 0)
+        return false;
+    // Judged while the pidfd holds this very process.
+    const bool asked = belongsToThisAccount(pid) && signalPidfd(pidfd, SIGTERM) == 0;
+    ::close(pidfd);
+    return asked;
 }
 
 void LinuxProcesses::endProcess(ProcessId pid, int timeoutMs, EndCallback done)

@@ -29,6 +29,9 @@ public:
     QString imagePath(ProcessId pid) const override;
     bool isThisProcess(ProcessId pid) const override;
     bool belongsToThisAccount(ProcessId pid) const override;
+    std::vector<ProcessId> processesOfThisAccount() const override;
+    bool isSystemProgram(const QString& path) const override;
+    bool askToEnd(ProcessId pid) override;
     void endProcess(ProcessId pid, int timeoutMs, EndCallback done) override;
 
     // Processes being waited for.

@@ -1,5 +1,6 @@
 #include "platform/os/LinuxWindowSystem.h"
 
+#include "platform/os/ProgramNames.h"
 #include "platform/x11/TopLevelWindows.h"
 #include "platform/x11/XcbConnection.h"
 
@@ -148,22 +149,44 @@ bool LinuxWindowSystem::isDesktopProcess(ProcessId pid) const
 {
     if (!usable() || pid <= 0)
         return false;
-    x_->discardEvents();
-    std::vector<uint32_t> owners;
-    if (const xcb_window_t manager = x11::windowManagerCheckWindow(*x_); manager != XCB_WINDOW_NONE)
-        owners.push_back(manager);
+    const QString path = processes_.imagePath(pid);
+    if (!processes_.isSystemProgram(path))
+        return false;
+    switch (desktopRoleOf(fileNamePart(path))) {
+    case DesktopRole::Component:
+        return true;
+    case DesktopRole::DesktopFileManager:
+        return ownsDesktopWindow(pid);
+    case DesktopRole::None:
+        break;
+    }
+    return false;
+}
 
+bool LinuxWindowSystem::ownsDesktopWindow(ProcessId pid) const
+{
+    x_->discardEvents();
     std::vector<uint32_t> windows = x11::clientList(*x_);
     addMissing(windows, x11::rootChildren(*x_));
     const std::vector<std::vector<uint32_t>> types =
         x11::readList32(*x_, windows, x_->atom(Atom::NetWmWindowType), XCB_ATOM_ATOM);
+    std::vector<uint32_t> desktops;
     for (size_t i = 0; i < windows.size(); ++i) {
-        if (contains(types[i], x_->atom(Atom::NetWmWindowTypeDesktop))
-            || contains(types[i], x_->atom(Atom::NetWmWindowTypeDock)))
-            owners.push_back(windows[i]);
+        if (contains(types[i], x_->atom(Atom::NetWmWindowTypeDesktop)))
+            desktops.push_back(windows[i]);
     }
-    const std::vector<ProcessId> pids = processesOf(owners);
+    const std::vector<ProcessId> pids = processesOf(desktops);
     return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+std::vector<quintptr> LinuxWindowSystem::shownWindows() const
+{
+    if (!usable())
+        return {};
+    x_->discardEvents();
+    std::vector<uint32_t> windows = x11::topLevelWindows(*x_);
+    addMissing(windows, x11::mappedOverrideRedirectChildren(*x_));
+    return std::vector<quintptr>(windows.begin(), windows.end());
 }
 
 void LinuxWindowSystem::closeProgramOfWindow(quintptr window, int timeoutMs, CloseCallback done)

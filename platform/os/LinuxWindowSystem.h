@@ -21,7 +21,8 @@ class XcbConnection;
 // lacks the extension is the window's own _NET_WM_PID believed. A window of a
 // client the server cannot name a process for (a remote client) has no process.
 //
-// Top-level windows are those of TopLevelWindows.h, as the hook library sees them.
+// Top-level windows are those of TopLevelWindows.h, as the hook library sees
+// them; the shown windows add the mapped override-redirect children of the root.
 class LinuxWindowSystem final : public WindowSystem {
 public:
     // `display`: the connection to ask (nullptr: no display). `processes`
@@ -34,6 +35,7 @@ public:
     bool hasDisplay() const override;
     WindowProgram programOfWindow(quintptr window) const override;
     bool isDesktopProcess(ProcessId pid) const override;
+    std::vector<quintptr> shownWindows() const override;
     void closeProgramOfWindow(quintptr window, int timeoutMs, CloseCallback done = {}) override;
     quintptr findWindowByClass(const QString& className) const override;
 
@@ -44,6 +46,7 @@ private:
     bool usable() const;
     // The process of each window, in one round trip; 0 for a window that is gone.
     std::vector<ProcessId> processesOf(const std::vector<uint32_t>& windows) const;
+    bool ownsDesktopWindow(ProcessId pid) const;
     void askToClose(ProcessId pid, uint32_t window);
     void report(CloseCallback done, CloseOutcome outcome);
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace keldrin {
 
@@ -37,6 +38,20 @@ public:
     // effective user ids are our real user id (a set-user-id program started by
     // the user is not). False when there is no such process.
     virtual bool belongsToThisAccount(ProcessId pid) const = 0;
+    // The processes that run with this account's rights (their effective user
+    // is our real user), without this one: the candidates to look at. Acting
+    // on one (askToEnd, endProcess) checks belongsToThisAccount again.
+    virtual std::vector<ProcessId> processesOfThisAccount() const = 0;
+    // Whether the program file at `path` lies in the system's program folders:
+    // the file and every folder above it belong to root and neither their
+    // group nor others may write them, so no account but root can have put it
+    // there or replaced it. False for a path that is not absolute or does not
+    // exist (such as the kernel's bare name of a process).
+    virtual bool isSystemProgram(const QString& path) const = 0;
+    // Asks the process to end (SIGTERM), as closing a window asks a program
+    // with windows; only a process of this account, never this one. Returns
+    // whether it was asked. endProcess then waits for it and kills it.
+    virtual bool askToEnd(ProcessId pid) = 0;
     // Ends the process: waits without blocking, for at most `timeoutMs`, for it
     // to end by itself (after the caller asked it to close), then sends SIGKILL.
     // Never this process, never one of another account (reported as OwnProcess,

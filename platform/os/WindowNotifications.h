@@ -7,8 +7,10 @@ namespace keldrin {
 
 // The window notifications of the hook library: the window message AppNotify
 // (1882) for every top-level window that appears on the user's display
-// (LParam 1) or goes away (LParam 2), delivered on the owner's thread from its
-// event loop, in the order they happened.
+// (LParam 1) or goes away (LParam 2), and for every override-redirect window
+// that is shown (LParam 3: no window manager handles it, so it is no top-level
+// window, but a program can show anything in it), delivered on the owner's
+// thread from its event loop, in the order they happened.
 class WindowNotifications : public QObject {
     Q_OBJECT
 
@@ -16,6 +18,7 @@ public:
     static constexpr unsigned kAppNotify = 1882;
     static constexpr qintptr kWindowCreated = 1;
     static constexpr qintptr kWindowDestroyed = 2;
+    static constexpr qintptr kUnmanagedWindowShown = 3;
 
     using QObject::QObject;
 
@@ -33,8 +36,8 @@ public:
     virtual QString windowSourceText() const = 0;
 
 signals:
-    // One AppNotify: `wParam` the top-level window, `lParam` kWindowCreated or
-    // kWindowDestroyed.
+    // One AppNotify: `wParam` the window, `lParam` kWindowCreated,
+    // kWindowDestroyed or kUnmanagedWindowShown.
     void appNotify(quintptr wParam, qintptr lParam);
 };
 

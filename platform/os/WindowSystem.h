@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace keldrin {
 
 // What the enforcer knows of the program behind a window.
@@ -32,12 +34,18 @@ public:
     QString processPathOfWindow(quintptr window) const { return programOfWindow(window).path; }
 
     // Whether the process is the desktop itself, which the enforcer never closes
-    // (closing it would end the user's session): it owns a desktop or dock
-    // window (_NET_WM_WINDOW_TYPE_DESKTOP, _NET_WM_WINDOW_TYPE_DOCK), or it is
-    // the window manager (the owner of the manager's _NET_SUPPORTING_WM_CHECK
-    // window). A window's type is what its program says of it: any program can
-    // claim it.
+    // (closing it would end or break the user's session): its program file lies
+    // in the system's program folders (Processes::isSystemProgram) and its name
+    // is a desktop component's, or a desktop-drawing file manager's while the
+    // process owns a desktop window (_NET_WM_WINDOW_TYPE_DESKTOP); see
+    // desktopRoleOf. A window's type, a dock window or a claim to be the window
+    // manager makes no program part of the desktop: any program can say that
+    // of itself.
     virtual bool isDesktopProcess(ProcessId pid) const = 0;
+
+    // The windows shown now, as the notifications name them: the top-level
+    // windows and the mapped override-redirect children of the root.
+    virtual std::vector<quintptr> shownWindows() const = 0;
 
     // Closes the program that owns the window: asks every top-level window of
     // its process to close (WM_DELETE_WINDOW; a window that does not take part

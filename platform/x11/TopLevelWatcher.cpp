@@ -23,16 +23,10 @@ void TopLevelWatcher::processPendingEvents(std::vector<TopLevelChange>& changes)
             std::free(event);
             continue;
         }
-        if (managerMayHaveChanged_) {
-            managerMayHaveChanged_ = clientListChanged_ = false;
-            chooseSource(changes, false);
-        } else if (clientListChanged_) {
-            clientListChanged_ = false;
-            if (followsClientList())
-                compareWith(clientList(x_), changes);
-        } else {
+        if (!sourceMayHaveChanged_)
             break;
-        }
+        sourceMayHaveChanged_ = false;
+        chooseSource(changes, false);
         // The round trips above may have queued new events: go on reading.
     }
 }
@@ -42,19 +36,18 @@ void TopLevelWatcher::handle(const xcb_generic_event_t* event, std::vector<TopLe
     const xcb_window_t root = x_.root();
     switch (event->response_type & 0x7f) {
     case XCB_PROPERTY_NOTIFY: {
+        // A manager that starts writes its client list (and its check); one
+        // that manages a window, or a program that claims, writes them too.
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (e->window != root)
-            break;
-        if (e->atom == x_.atom(Atom::NetSupportingWmCheck))
-            managerMayHaveChanged_ = true;
-        else if (e->atom == x_.atom(Atom::NetClientList))
-            clientListChanged_ = true;
+        if (e->window == root
+            && (e->atom == x_.atom(Atom::NetSupportingWmCheck) || e->atom == x_.atom(Atom::NetClientList)))
+            sourceMayHaveChanged_ = true;
         break;
     }
     case XCB_DESTROY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
         if (e->window == managerCheck_)
-            managerMayHaveChanged_ = true;
+            sourceMayHaveChanged_ = true;
         if (!followsClientList() && e->event == root)
             remove(e->window, changes);
         break;
@@ -67,15 +60,23 @@ void TopLevelWatcher::handle(const xcb_generic_event_t* event, std::vector<TopLe
     }
     case XCB_MAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (!followsClientList() && e->event == root && !e->override_redirect)
+        if (e->event != root)
+            break;
+        if (e->override_redirect)
+            changes.push_back({e->window, TopLevelChange::Kind::OverrideRedirectShown});
+        else if (!followsClientList())
             add(e->window, changes);
         break;
     }
     case XCB_REPARENT_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
-        if (followsClientList() || e->event != root)
+        if (e->event != root)
             break;
-        if (e->parent != root) {
+        if (followsClientList()) {
+            // A manager that ends gives its clients back to the root.
+            if (e->parent == root)
+                sourceMayHaveChanged_ = true;
+        } else if (e->parent != root) {
             remove(e->window, changes);
         } else if (!e->override_redirect) {
             XcbPointer<xcb_get_window_attributes_reply_t> attributes(
@@ -92,19 +93,21 @@ void TopLevelWatcher::handle(const xcb_generic_event_t* event, std::vector<TopLe
 
 void TopLevelWatcher::chooseSource(std::vector<TopLevelChange>& changes, bool initial)
 {
-    const xcb_window_t manager = windowManagerCheckWindow(x_);
-    if (!initial && manager == managerCheck_)
-        return;
-    const bool hadManager = followsClientList();
-    managerCheck_ = manager;
-    if (initial || hadManager != followsClientList())
-        selectRootEvents(!followsClientList());
-    if (manager != XCB_WINDOW_NONE) {
-        // Its destruction says that the manager ended.
+    if (initial)
+        selectRootEvents();
+    // The window the root names as the manager's check: its destruction is a
+    // sign that a manager ended (it decides nothing else).
+    const xcb_window_t check = claimedManagerCheckWindow(x_);
+    if (check != managerCheck_ && check != XCB_WINDOW_NONE) {
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(x_.get(), manager, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(x_.get(), check, XCB_CW_EVENT_MASK, &mask);
     }
-    const std::vector<xcb_window_t> current = followsClientList() ? clientList(x_) : mappedRootChildren(x_);
+    managerCheck_ = check;
+    const bool manager = clientListManagerRuns(x_);
+    if (!initial && manager == followsClientList_ && !manager)
+        return;  // still the root's children, followed by their events
+    followsClientList_ = manager;
+    const std::vector<xcb_window_t> current = followsClientList_ ? clientList(x_) : mappedRootChildren(x_);
     if (initial) {
         known_ = current;
         std::sort(known_.begin(), known_.end());
@@ -114,10 +117,12 @@ void TopLevelWatcher::chooseSource(std::vector<TopLevelChange>& changes, bool in
     }
 }
 
-void TopLevelWatcher::selectRootEvents(bool childEvents)
+void TopLevelWatcher::selectRootEvents()
 {
-    // Selected before the windows are read, so no change between the two is missed.
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | (childEvents ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+    // Selected before the windows are read, so no change between the two is
+    // missed. The children's events are needed with a window manager too: the
+    // override-redirect windows it does not list.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x_.get(), x_.root(), XCB_CW_EVENT_MASK, &mask);
 }
 
@@ -128,12 +133,12 @@ void TopLevelWatcher::compareWith(const std::vector<xcb_window_t>& current, std:
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (xcb_window_t window : known_) {
         if (!std::binary_search(sorted.begin(), sorted.end(), window))
-            changes.push_back({window, false});
+            changes.push_back({window, TopLevelChange::Kind::WentAway});
     }
     for (xcb_window_t window : current) {
         // A window listed twice is reported once.
         if (!isKnown(window)) {
-            changes.push_back({window, true});
+            changes.push_back({window, TopLevelChange::Kind::Appeared});
             known_.insert(std::lower_bound(known_.begin(), known_.end(), window), window);
         }
     }
@@ -146,7 +151,7 @@ void TopLevelWatcher::add(xcb_window_t window, std::vector<TopLevelChange>& chan
     if (at != known_.end() && *at == window)
         return;
     known_.insert(at, window);
-    changes.push_back({window, true});
+    changes.push_back({window, TopLevelChange::Kind::Appeared});
 }
 
 void TopLevelWatcher::remove(xcb_window_t window, std::vector<TopLevelChange>& changes)
@@ -155,7 +160,7 @@ void TopLevelWatcher::remove(xcb_window_t window, std::vector<TopLevelChange>& c
     if (at == known_.end() || *at != window)
         return;
     known_.erase(at);
-    changes.push_back({window, false});
+    changes.push_back({window, TopLevelChange::Kind::WentAway});
 }
 
 bool TopLevelWatcher::isKnown(xcb_window_t window) const

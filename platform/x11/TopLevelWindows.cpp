@@ -43,15 +43,22 @@ std::vector<std::vector<uint32_t>> readList32(const XcbConnection& x, const std:
     return result;
 }
 
-xcb_window_t windowManagerCheckWindow(const XcbConnection& x)
+bool clientListManagerRuns(const XcbConnection& x)
 {
-    const xcb_atom_t check = x.atom(Atom::NetSupportingWmCheck);
-    const std::vector<uint32_t> fromRoot = readList32(x, x.root(), check, XCB_ATOM_WINDOW);
-    if (fromRoot.empty() || fromRoot.front() == XCB_WINDOW_NONE)
-        return XCB_WINDOW_NONE;
-    const std::vector<uint32_t> fromChild = readList32(x, fromRoot.front(), check, XCB_ATOM_WINDOW);
-    return !fromChild.empty() && fromChild.front() == fromRoot.front() ? fromRoot.front()
-                                                                       : xcb_window_t{XCB_WINDOW_NONE};
+    const xcb_get_window_attributes_cookie_t rootAttributes = xcb_get_window_attributes(x.get(), x.root());
+    const xcb_get_property_cookie_t list =
+        xcb_get_property(x.get(), 0, x.root(), x.atom(Atom::NetClientList), XCB_ATOM_WINDOW, 0, 0);
+    XcbPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(x.get(), rootAttributes, nullptr));
+    XcbPointer<xcb_get_property_reply_t> listed(xcb_get_property_reply(x.get(), list, nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) && listed
+        && listed->type == XCB_ATOM_WINDOW;
+}
+
+xcb_window_t claimedManagerCheckWindow(const XcbConnection& x)
+{
+    const std::vector<uint32_t> fromRoot = readList32(x, x.root(), x.atom(Atom::NetSupportingWmCheck), XCB_ATOM_WINDOW);
+    return fromRoot.empty() ? xcb_window_t{XCB_WINDOW_NONE} : fromRoot.front();
 }
 
 std::vector<xcb_window_t> clientList(const XcbConnection& x)
@@ -68,7 +75,10 @@ std::vector<xcb_window_t> rootChildren(const XcbConnection& x)
     return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
 }
 
-std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x)
+namespace {
+
+// The mapped children of the root whose override-redirect flag is `overrideRedirect`.
+std::vector<xcb_window_t> mappedChildren(const XcbConnection& x, bool overrideRedirect)
 {
     const std::vector<xcb_window_t> children = rootChildren(x);
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
@@ -79,15 +89,28 @@ std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x)
     for (size_t i = 0; i < children.size(); ++i) {
         XcbPointer<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(x.get(), cookies[i], nullptr));
-        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED && !attributes->override_redirect)
+        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED
+            && (attributes->override_redirect != 0) == overrideRedirect)
             mapped.push_back(children[i]);
     }
     return mapped;
 }
 
+}  // namespace
+
+std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x)
+{
+    return mappedChildren(x, false);
+}
+
+std::vector<xcb_window_t> mappedOverrideRedirectChildren(const XcbConnection& x)
+{
+    return mappedChildren(x, true);
+}
+
 std::vector<xcb_window_t> topLevelWindows(const XcbConnection& x)
 {
-    return windowManagerCheckWindow(x) != XCB_WINDOW_NONE ? clientList(x) : mappedRootChildren(x);
+    return clientListManagerRuns(x) ? clientList(x) : mappedRootChildren(x);
 }
 
 }  // namespace keldrin::x11

@@ -25,11 +25,16 @@ std::vector<uint32_t> readList32(const XcbConnection& x, xcb_window_t window, xc
 std::vector<std::vector<uint32_t>> readList32(const XcbConnection& x, const std::vector<xcb_window_t>& windows,
                                               xcb_atom_t property, xcb_atom_t type);
 
-// The check window of a running EWMH window manager: the window named by the
-// root's _NET_SUPPORTING_WM_CHECK when that window names itself in the same
-// property (a window manager that ended leaves the root property pointing at a
-// window that is gone). XCB_WINDOW_NONE when no such manager runs.
-xcb_window_t windowManagerCheckWindow(const XcbConnection& x);
+// Whether a window manager that keeps a client list runs: some client holds
+// the root's substructure redirection, as only a window manager does (one
+// client at a time; the server tells it without side effects), and the root
+// has a _NET_CLIENT_LIST. The manager's check (_NET_SUPPORTING_WM_CHECK)
+// decides nothing: any program can set or clear it.
+bool clientListManagerRuns(const XcbConnection& x);
+
+// The window the root's _NET_SUPPORTING_WM_CHECK names (a claim: it may be
+// gone, or any program's); XCB_WINDOW_NONE when there is none.
+xcb_window_t claimedManagerCheckWindow(const XcbConnection& x);
 
 // The root's _NET_CLIENT_LIST, in the manager's order (order of mapping).
 std::vector<xcb_window_t> clientList(const XcbConnection& x);
@@ -40,8 +45,12 @@ std::vector<xcb_window_t> rootChildren(const XcbConnection& x);
 // The children of the root window that are mapped and not override-redirect.
 std::vector<xcb_window_t> mappedRootChildren(const XcbConnection& x);
 
-// The top-level windows (see above): clientList() while an EWMH window manager
-// runs, else mappedRootChildren().
+// The children of the root window that are mapped and override-redirect:
+// windows shown where no window manager handles them.
+std::vector<xcb_window_t> mappedOverrideRedirectChildren(const XcbConnection& x);
+
+// The top-level windows (see above): clientList() while clientListManagerRuns(),
+// else mappedRootChildren().
 std::vector<xcb_window_t> topLevelWindows(const XcbConnection& x);
 
 }  // namespace keldrin::x11

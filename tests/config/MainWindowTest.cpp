@@ -109,13 +109,18 @@ TEST_F(MainWindowTest, StartUpRegistersTheEnforcerAndOpensTheStoredProfileBehind
     EXPECT_EQ(control<QLineEdit>("ScreenDir")->text(), QStringLiteral("/var/shots"));
 }
 
-TEST_F(MainWindowTest, ALegacyPlainPasswordOpensAndCancelEndsTheProgram)
+TEST_F(MainWindowTest, ALegacyPlainPasswordOpensIsHashedAtTheNextSaveAndCancelEndsTheProgram)
 {
     program.runSql(profile, QStringLiteral("INSERT INTO main ([password]) VALUES ('plain')"));
     makeWindow();
     prompter.dialogs.push_back(logIn(QStringLiteral("plain")));
     window->startUp();
     EXPECT_FALSE(window->endRequested());
+    clickAccount(QStringLiteral("anna"));
+    ASSERT_TRUE(window->saveChanges());
+    const QString stored = test::enforcerReadsSettings(profile).password;
+    EXPECT_TRUE(isHashedProfilePassword(stored));
+    EXPECT_TRUE(profilePasswordMatches(stored, QStringLiteral("plain")));
 
     makeWindow();
     prompter.dialogs.push_back(test::cancel());

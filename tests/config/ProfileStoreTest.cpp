@@ -126,6 +126,41 @@ TEST_F(ProfileStoreTest, MainIsUpdatedWithThePasswordOnlyFromTheOpenEditor)
     EXPECT_EQ(settings.hintpass, QStringLiteral("new hint"));
 }
 
+TEST_F(ProfileStoreTest, APasswordOpenedInAnOlderFormIsHashedAnewAtTheNextSave)
+{
+    const struct {
+        const char* name;
+        QString stored;
+    } cases[] = {
+        {"legacy plain text", QStringLiteral("legacy")},
+        {"hash of fewer rounds", hashProfilePassword(QStringLiteral("legacy"), 1000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.runSql(store.path(),
+                       QStringLiteral("DELETE FROM main; INSERT INTO main ([password], hintpass) "
+                                      "VALUES ('%1', 'hint')")
+                           .arg(c.stored));
+        store.rememberLogin(c.stored, QStringLiteral("legacy"));
+        store.save(mainInput(), std::nullopt);
+
+        const ProfileSettings settings = store.readSettings();
+        EXPECT_TRUE(profilePasswordMatches(settings.password, QStringLiteral("legacy")));
+        EXPECT_FALSE(profilePasswordNeedsNewHash(settings.password)) << settings.password.toStdString();
+        EXPECT_EQ(settings.hintpass, QStringLiteral("hint"));
+        EXPECT_TRUE(settings.makescreen) << "the rest of the save is written too";
+    }
+}
+
+TEST_F(ProfileStoreTest, APasswordChangedSinceTheLoginIsLeftAlone)
+{
+    program.runSql(store.path(), QStringLiteral("INSERT INTO main ([password]) VALUES ('legacy')"));
+    store.rememberLogin(QStringLiteral("legacy"), QStringLiteral("legacy"));
+    program.runSql(store.path(), QStringLiteral("UPDATE main SET [password]='changed'"));
+    store.save(mainInput(), std::nullopt);
+    EXPECT_EQ(store.readSettings().password, QStringLiteral("changed"));
+}
+
 TEST_F(ProfileStoreTest, AFailingRowWriteLeavesMainUnchanged)
 {
     program.runSql(store.path(),

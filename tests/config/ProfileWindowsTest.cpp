@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 
 namespace keldrin::config {
 namespace {
@@ -178,6 +179,23 @@ TEST_F(ProfileWindowsTest, ApplyRefusesUnconfirmedOrEmptyPasswordsAndWritesNothi
     Connection connection(clock);
     connection.open(profiledb::editorConnectionText(profile), OpenMode::ReadOnly);
     EXPECT_EQ(test::scalarInt(connection, QStringLiteral("select count(*) from main")), 0);
+}
+
+TEST_F(ProfileWindowsTest, APasswordShorterThanEightCharactersIsWarnedOf)
+{
+    startLoggedIn();
+    std::vector<std::pair<QString, bool>> shown;
+    prompter.dialogs.push_back(inEditor([&shown](ProfileEditor& editor) {
+        const auto* warning = editor.findChild<QLabel*>(QStringLiteral("PassWarning"));
+        for (const char* typed : {"", "1234", "1234567", "12345678", "a much longer one"}) {
+            typePasswords(editor, QString::fromLatin1(typed), QString::fromLatin1(typed));
+            shown.emplace_back(QString::fromLatin1(typed), warning->isVisibleTo(&editor));
+        }
+    }));
+    window->showProfileParameters();
+    EXPECT_EQ(shown,
+              (std::vector<std::pair<QString, bool>>{
+                  {"", false}, {"1234", true}, {"1234567", true}, {"12345678", false}, {"a much longer one", false}}));
 }
 
 TEST_F(ProfileWindowsTest, ApplySavesTheHashedPasswordWhichThenOpensTheProfile)

@@ -9,8 +9,9 @@
 namespace keldrin {
 namespace {
 
-// A hash made by hand with a small iteration count, as an older or tampered
-// profile may hold it.
+// A hash made by hand (with Qt's implementation, as profiles were first
+// written) with a given iteration count, as an older or tampered profile may
+// hold it.
 QString handMadeHash(const QString& plain, int iterations, const QByteArray& salt)
 {
     const QByteArray key =
@@ -56,6 +57,26 @@ TEST(ProfilePassword, NonAsciiPasswordAndStoredIterationCountAreHonoured)
     const QString cheap = handMadeHash(QStringLiteral("Secret1"), 1000, QByteArray("0123456789abcdef"));
     EXPECT_TRUE(profilePasswordMatches(cheap, QStringLiteral("Secret1")));
     EXPECT_FALSE(profilePasswordMatches(cheap, QStringLiteral("Secret2")));
+}
+
+// Profiles written with fewer rounds keep opening, and are due for a new hash.
+TEST(ProfilePassword, AnOlderHashOpensAndIsDueForANewOne)
+{
+    const QString older = handMadeHash(QStringLiteral("Secret1"), 60000, QByteArray("0123456789abcdef"));
+    EXPECT_TRUE(profilePasswordMatches(older, QStringLiteral("Secret1")));
+    const struct {
+        const char* name;
+        QString stored;
+        bool due;
+    } cases[] = {
+        {"older hash", older, true},
+        {"current hash", hashProfilePassword(QStringLiteral("Secret1")), false},
+        {"legacy plain text", QStringLiteral("Secret1"), true},
+        {"empty password", QString(), false},
+        {"malformed hash", QStringLiteral("pbkdf2-sha256$1$$"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(profilePasswordNeedsNewHash(c.stored), c.due) << c.name;
 }
 
 TEST(ProfilePassword, LegacyPlainTextIsComparedExactly)

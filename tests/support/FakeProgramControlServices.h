@@ -2,6 +2,7 @@
 
 #include "enforcer/progcontrol/ProgramControlContext.h"
 #include "tests/support/FakeDriveLocks.h"
+#include "tests/support/FakeProcesses.h"
 #include "tests/support/FakeProgramStarter.h"
 #include "tests/support/FakeScreenCapture.h"
 #include "tests/support/FakeWindowNotifications.h"
@@ -14,10 +15,11 @@ namespace keldrin::test {
 struct FakeProgramControlServices {
     FakeWindowNotifications notifications;
     FakeWindowSystem windows;
+    FakeProcesses processes;
     FakeDriveLocks drives;
     FakeScreenCapture screen;
     FakeProgramStarter starter;
-    enforcer::ProgramControlPlatform platform{notifications, windows, drives, screen, starter};
+    enforcer::ProgramControlPlatform platform{notifications, windows, processes, drives, screen, starter};
 };
 
 }  // namespace keldrin::test

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
+
 namespace keldrin::test {
 
 // Windows and programs that the test sets up; closing is recorded and its
@@ -30,6 +32,13 @@ public:
         return windows.value(window);
     }
     bool isDesktopProcess(ProcessId pid) const override { return desktopProcesses.contains(pid); }
+    // Every window added, in the order of their ids.
+    std::vector<quintptr> shownWindows() const override
+    {
+        std::vector<quintptr> shown(windows.keyBegin(), windows.keyEnd());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    }
     // Records the request; its `done` waits for finishCloses(), as the real one
     // waits for the event loop.
     void closeProgramOfWindow(quintptr window, int timeoutMs, CloseCallback done = {}) override

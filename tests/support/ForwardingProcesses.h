@@ -13,6 +13,9 @@ public:
     QString imagePath(ProcessId pid) const override { return target_.imagePath(pid); }
     bool isThisProcess(ProcessId pid) const override { return target_.isThisProcess(pid); }
     bool belongsToThisAccount(ProcessId pid) const override { return target_.belongsToThisAccount(pid); }
+    std::vector<ProcessId> processesOfThisAccount() const override { return target_.processesOfThisAccount(); }
+    bool isSystemProgram(const QString& path) const override { return target_.isSystemProgram(path); }
+    bool askToEnd(ProcessId pid) override { return target_.askToEnd(pid); }
     void endProcess(ProcessId pid, int timeoutMs, EndCallback done) override
     {
         target_.endProcess(pid, timeoutMs, std::move(done));

@@ -417,6 +417,34 @@ TEST_F(PauseTest, RightPasswordPausesUntilTheTimerReloads)
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
 }
 
+// The password cannot be found by trying at the dialog: each wrong one in a
+// row doubles the wait before the next try, during which even the right one
+// is refused unchecked.
+TEST_F(PauseTest, EachWrongPasswordMakesTheNextTryWaitLonger)
+{
+    createProfile();
+    auto serv = startEnforcer();
+    for (int wait : {1, 2, 4, 8}) {
+        ASSERT_FALSE(serv->StartPause(300000, QStringLiteral("guess")));
+        EXPECT_EQ(serv->pauseWaitSeconds(), wait);
+        clock.advanceMs(wait * 1000 - 1);
+        EXPECT_FALSE(serv->StartPause(300000, QStringLiteral("secret"))) << "refused during the wait of " << wait;
+        clock.advanceMs(1);
+        EXPECT_EQ(serv->pauseWaitSeconds(), 0);
+    }
+    ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret")));
+    serv->endPause();
+
+    // A right password starts the count again; the wait never exceeds 5 minutes.
+    ASSERT_FALSE(serv->StartPause(300000, QStringLiteral("guess")));
+    EXPECT_EQ(serv->pauseWaitSeconds(), 1);
+    for (int failure = 2; failure <= 12; ++failure) {
+        clock.advanceSeconds(serv->pauseWaitSeconds());
+        ASSERT_FALSE(serv->StartPause(300000, QStringLiteral("guess")));
+    }
+    EXPECT_EQ(serv->pauseWaitSeconds(), enforcer::PasswordAttempts::kLongestWaitSeconds);
+}
+
 TEST_F(PauseTest, LegacyPlainPasswordStillWorks)
 {
     createProfile(QStringLiteral("KIDS"), QStringLiteral("kid's pass"));

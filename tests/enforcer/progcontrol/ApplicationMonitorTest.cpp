@@ -1,5 +1,7 @@
 // The application monitor: APPLICATIONS rows from the window notifications, the
-// allowed-programs and configuration-tool rules, the application logger's tick.
+// allowed-programs rule and the restrictions that close tools, on new windows,
+// override-redirect windows and what is shown at a load; the application
+// logger's tick.
 
 #include "shared/LogDatabaseFormat.h"
 #include "tests/enforcer/progcontrol/ProgramControlFixture.h"
@@ -15,6 +17,7 @@ using enforcer::ApplicationMonitor;
 
 constexpr qintptr kCreated = WindowNotifications::kWindowCreated;
 constexpr qintptr kGoingAway = WindowNotifications::kWindowDestroyed;
+constexpr qintptr kShownUnmanaged = WindowNotifications::kUnmanagedWindowShown;
 
 class ApplicationMonitorTest : public ProgramControlFixture {
 protected:
@@ -42,7 +45,8 @@ struct RuleCase {
     const char* name;
     const char* policy;  // assignments to the kid's Users row
     const char* path;  // the image of the window's process
-    bool desktop;  // the process owns the desktop or a dock, or is the window manager
+    bool system;  // the image lies in the system's program folders
+    bool desktop;  // the process is the desktop itself
     bool closed;
 };
 
@@ -61,6 +65,8 @@ TEST_P(ProgramRuleTest, RecordsTheWindowThenAppliesTheRules)
     start();
     const QString path = QString::fromUtf8(rule.path);
     constexpr ProcessId pid = 900;
+    if (rule.system)
+        processes.systemPrograms.insert(path);
     if (rule.desktop)
         windows.desktopProcesses.insert(pid);
     const quintptr window = openWindow(path, pid);
@@ -69,7 +75,7 @@ TEST_P(ProgramRuleTest, RecordsTheWindowThenAppliesTheRules)
     ASSERT_EQ(windows.closeRequests.size(), rule.closed ? 1 : 0);
     if (rule.closed) {
         EXPECT_EQ(windows.closeRequests[0].window, window);
-        EXPECT_EQ(windows.closeRequests[0].timeoutMs, ApplicationMonitor::kCloseTimeoutMs);
+        EXPECT_EQ(windows.closeRequests[0].timeoutMs, enforcer::ProgramCloser::kTimeoutMs);
     }
 }
 
@@ -78,27 +84,93 @@ const char* const kChessList = "EnableProgs=-1, EnabledProgs='C:\\Games\\chess.e
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramRuleTest,
     ::testing::Values(
-        RuleCase{"ListedNameInAnyCaseAndFolder", kChessList, "D:\\Other\\Chess.EXE", false, false},
-        RuleCase{"ListedNameAsLinuxPath", kChessList, "/usr/games/notepad.exe", false, false},
-        RuleCase{"UnlistedProgramClosed", kChessList, "/usr/bin/calc.exe", false, true},
-        RuleCase{"EmptyListAllowsAll", "EnableProgs=-1, EnabledProgs=''", "/usr/bin/calc.exe", false, false},
-        RuleCase{"OnlyEmptyItemsAllowAll", "EnableProgs=-1, EnabledProgs=';;'", "/usr/bin/calc.exe", false, false},
-        RuleCase{"RuleOffAllowsAll", "EnableProgs=0, EnabledProgs='chess.exe;'", "/usr/bin/calc.exe", false, false},
-        RuleCase{"ShellSpared", kChessList, "C:\\Windows\\explorer.exe", false, false},
-        RuleCase{"ShellInOtherCaseClosed", kChessList, "C:\\Windows\\Explorer.EXE", false, true},
+        // The allowed-programs rule: full paths anywhere, names in the system's folders only.
+        RuleCase{"ListedNameInAnyCaseAndFolder", kChessList, "D:\\Other\\Chess.EXE", true, false, false},
+        RuleCase{"ListedNameAsLinuxPath", kChessList, "/usr/games/notepad.exe", true, false, false},
+        RuleCase{"ListedNameOutsideTheSystemsFolders", kChessList, "/home/kid/bin/notepad.exe", false, false, true},
+        RuleCase{"UnlistedProgramClosed", kChessList, "/usr/bin/calc.exe", true, false, true},
+        RuleCase{"ListedFullPathInTheAccountsFolder", "EnableProgs=-1, EnabledProgs='/home/kid/games/chess;'",
+                 "/home/kid/games/chess", false, false, false},
+        RuleCase{"ListedFullPathAllowsItsNameInTheSystemsFolders", "EnableProgs=-1, EnabledProgs='/usr/bin/chromium;'",
+                 "/usr/lib/chromium/chromium", true, false, false},
+        RuleCase{"CopyUnderAListedFullPathsName", "EnableProgs=-1, EnabledProgs='/usr/bin/xterm;'",
+                 "/home/kid/bin/xterm", false, false, true},
+        RuleCase{"EmptyListAllowsAll", "EnableProgs=-1, EnabledProgs=''", "/usr/bin/calc.exe", false, false, false},
+        RuleCase{"OnlyEmptyItemsAllowAll", "EnableProgs=-1, EnabledProgs=';;'", "/usr/bin/calc.exe", false, false,
+                 false},
+        RuleCase{"RuleOffAllowsAll", "EnableProgs=0, EnabledProgs='chess.exe;'", "/usr/bin/calc.exe", false, false,
+                 false},
+        RuleCase{"ShellSpared", kChessList, "C:\\Windows\\explorer.exe", true, false, false},
+        RuleCase{"ShellCopyClosed", kChessList, "/home/kid/explorer.exe", false, false, true},
+        RuleCase{"ShellInOtherCaseClosed", kChessList, "C:\\Windows\\Explorer.EXE", true, false, true},
         RuleCase{"ShellInOtherCaseListed", "EnableProgs=-1, EnabledProgs='Explorer.EXE;'", "C:\\Windows\\Explorer.EXE",
-                 false, false},
-        RuleCase{"DesktopProcessSpared", kChessList, "/usr/bin/xfdesktop", true, false},
-        RuleCase{"ConfigurationToolClosed", "DisableMSCONFIG=-1", "C:\\Windows\\msconfig.exe", false, true},
-        RuleCase{"LinuxStartupEditorClosed", "DisableMSCONFIG=-1", "/usr/bin/gnome-session-properties", false, true},
-        RuleCase{"ConfigurationToolNameWithCase", "DisableMSCONFIG=-1", "C:\\Windows\\MSCONFIG.EXE", false, false},
-        RuleCase{"ConfigurationToolAllowedWhenFlagOff", "DisableMSCONFIG=0", "/usr/bin/msconfig.exe", false, false},
-        RuleCase{"ConfigurationToolClosedEvenIfListed",
-                 "EnableProgs=-1, EnabledProgs='msconfig.exe;', DisableMSCONFIG=-1", "/usr/bin/msconfig.exe", false,
+                 true, false, false},
+        RuleCase{"DesktopProcessSpared", kChessList, "/usr/bin/xfdesktop", true, true, false},
+        // The restrictions that close tools, whatever the list says.
+        RuleCase{"ConfigurationToolClosed", "DisableMSCONFIG=-1", "C:\\Windows\\msconfig.exe", true, false, true},
+        RuleCase{"LinuxStartupEditorClosed", "DisableMSCONFIG=-1", "/usr/bin/gnome-session-properties", true, false,
                  true},
+        RuleCase{"ConfigurationToolNameWithCase", "DisableMSCONFIG=-1", "C:\\Windows\\MSCONFIG.EXE", true, false,
+                 false},
+        RuleCase{"ConfigurationToolAllowedWhenFlagOff", "DisableMSCONFIG=0", "/usr/bin/msconfig.exe", true, false,
+                 false},
+        RuleCase{"ConfigurationToolClosedEvenIfListed",
+                 "EnableProgs=-1, EnabledProgs='msconfig.exe;', DisableMSCONFIG=-1", "/usr/bin/msconfig.exe", true,
+                 false, true},
         RuleCase{"DesktopNotSparedFromConfigurationToolRule", "DisableMSCONFIG=-1", "/usr/bin/xfce4-session-settings",
-                 true, true}),
+                 true, true, true},
+        RuleCase{"TaskManagerClosed", "DisableTaskMan=-1", "/usr/bin/gnome-system-monitor", true, false, true},
+        RuleCase{"TaskManagerAllowedWhenFlagOff", "DisableCP=-1, DisableRegedit=-1", "/usr/bin/gnome-system-monitor",
+                 true, false, false},
+        RuleCase{"SettingsProgramClosed", "DisableCP=-1", "/usr/bin/xfce4-settings-manager", true, false, true},
+        RuleCase{"SettingsDatabaseEditorClosed", "DisableRegedit=-1", "/usr/bin/dconf-editor", true, false, true}),
     [](const auto& info) { return info.param.name; });
+
+// What no top-level window shows: an override-redirect window (a program can
+// draw anything in one) is judged each time it is shown, without a row.
+TEST_F(ApplicationMonitorTest, OverrideRedirectWindowsAreJudgedWithoutARow)
+{
+    setPolicy(kChessList);
+    processes.systemPrograms = {QStringLiteral("/usr/games/chess.exe")};
+    start();
+    windows.addWindow(0x500001, 41, QStringLiteral("/usr/games/chess.exe"));  // a menu of an allowed program
+    windows.addWindow(0x500002, 42, QStringLiteral("/home/kid/bin/game"));  // a full-screen cover
+    notifications.post(0x500001, kShownUnmanaged);
+    notifications.post(0x500002, kShownUnmanaged);
+
+    ASSERT_EQ(windows.closeRequests.size(), 1);
+    EXPECT_EQ(windows.closeRequests[0].window, 0x500002u);
+    EXPECT_EQ(appRows(), 0);
+}
+
+TEST_F(ApplicationMonitorTest, WithoutRulesAnOverrideRedirectWindowIsNotEvenLookedUp)
+{
+    start();
+    windows.addWindow(0x500001, 41, QStringLiteral("/usr/bin/anything"));
+    const int queries = windows.programQueries;
+    notifications.post(0x500001, kShownUnmanaged);
+    EXPECT_EQ(windows.programQueries, queries);
+    EXPECT_TRUE(windows.closeRequests.isEmpty());
+}
+
+// Programs that started before the enforcer (or before a stricter policy)
+// are judged at the load, each program once, without rows.
+TEST_F(ApplicationMonitorTest, ProgramsShownAtALoadAreJudged)
+{
+    processes.systemPrograms = {QStringLiteral("/usr/games/chess.exe")};
+    windows.addWindow(0x500001, 41, QStringLiteral("/usr/games/chess.exe"));
+    windows.addWindow(0x500002, 42, QStringLiteral("/home/kid/bin/game"));
+    windows.addWindow(0x500003, 42, QStringLiteral("/home/kid/bin/game"));  // its second window
+    start();
+    EXPECT_TRUE(windows.closeRequests.isEmpty()) << "no rule yet";
+
+    setPolicy(kChessList);
+    touchProfile(profile, 10);
+    reload();
+    ASSERT_EQ(windows.closeRequests.size(), 1);
+    EXPECT_EQ(windows.closeRequests[0].window, 0x500002u);
+    EXPECT_EQ(appRows(), 0);
+}
 
 TEST_F(ApplicationMonitorTest, ThreeWindowsOfOneProgramEndOnlyTheLatestRow)
 {
@@ -138,7 +210,7 @@ TEST_F(ApplicationMonitorTest, OtherCodesAndLoadsWithoutARowAreIgnored)
 {
     start();
     windows.addWindow(0x500001, 77, QStringLiteral("/usr/bin/calc.exe"));
-    for (qintptr lParam : {qintptr(0), qintptr(3), qintptr(-1)})
+    for (qintptr lParam : {qintptr(0), qintptr(4), qintptr(-1)})
         notifications.post(0x500001, lParam);
     EXPECT_EQ(appRows(), 0);
 

@@ -1,6 +1,7 @@
 // The program control on a real X server (an Xvfb of the test's own): the hook
 // library's notifications, the processes behind the windows, closing, and a
-// picture of the screen. Drives and the companion stay fakes.
+// picture of the screen, and what a child's forbidden program tried so as not
+// to be judged. Drives and the companion stay fakes.
 
 #include "enforcer/SubsystemContexts.h"
 #include "enforcer/progcontrol/ProgramControl.h"
@@ -54,7 +55,8 @@ protected:
         dir.runSql(profile, QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'").arg(policy));
         serv = makeEnforcer();
         auto subsystem = std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(
-            *serv, enforcer::ProgramControlPlatform{notifications, *windows, drives, *capture, starter}, {}));
+            *serv, enforcer::ProgramControlPlatform{notifications, *windows, processes, drives, *capture, starter},
+            {}));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
         serv->startUp();
@@ -62,11 +64,21 @@ protected:
         ASSERT_TRUE(notifications.hasWindowSource()) << notifications.windowSourceText().toStdString();
     }
 
-    std::unique_ptr<TestClient> startClient(const QStringList& arguments = {})
+    std::unique_ptr<TestClient> startClient(const QStringList& arguments = {}, const QString& program = {})
     {
-        auto client = std::make_unique<TestClient>(server->display(), arguments);
+        auto client = std::make_unique<TestClient>(server->display(), arguments, program);
         EXPECT_TRUE(client->started());
         return client;
+    }
+
+    // The child's copy of the (allowed) test client, under its name, in a
+    // folder below /tmp: one the account can write.
+    QString childsCopy()
+    {
+        const QString copy = dir.file(QStringLiteral("bin/") + QFileInfo(kClientPath).fileName());
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+        EXPECT_TRUE(QFile::copy(kClientPath, copy));
+        return copy;
     }
 
     int clientRows(const QString& where)
@@ -94,7 +106,7 @@ protected:
 
 TEST_F(ProgramControlX11Test, EveryWindowOfAnAllowedClientMakesARowWithItsEnd)
 {
-    start(QStringLiteral("EnableProgs=-1, EnabledProgs='/opt/other/KELDRIN_X11_TEST_CLIENT;'"));
+    start(QStringLiteral("EnableProgs=-1, EnabledProgs='%1;'").arg(kClientPath));
     auto client = startClient({"--windows", "3"});
     ASSERT_TRUE(rowsReach(QStringLiteral("WORKTIME=0"), 3));
     clock.advanceSeconds(90);
@@ -122,6 +134,48 @@ TEST_F(ProgramControlX11Test, ForbiddenClientIsClosedPolitelyOrKilled)
     EXPECT_TRUE(waitUntil(
         [&] { return serv->diagnostics().lines().contains(QStringLiteral("program killed: ") + kClientPath); }, 5000));
 }
+
+// What the child's forbidden program (a copy of an allowed one, under its
+// name, in a folder of the account's) did so as not to be judged; each time it
+// is closed.
+struct ChildsTrick {
+    const char* name;
+    QStringList arguments;
+    bool beforeTheEnforcer;
+};
+
+void PrintTo(const ChildsTrick& trick, std::ostream* out)
+{
+    *out << trick.name;
+}
+
+class ChildsTrickTest : public ProgramControlX11Test, public ::testing::WithParamInterface<ChildsTrick> {};
+
+TEST_P(ChildsTrickTest, TheForbiddenProgramIsClosedAnyway)
+{
+    const ChildsTrick& trick = GetParam();
+    const QString copy = childsCopy();
+    std::unique_ptr<TestClient> forbidden;
+    if (trick.beforeTheEnforcer)
+        forbidden = startClient(trick.arguments, copy);
+    start(QStringLiteral("EnableProgs=-1, EnabledProgs='%1;'").arg(kClientPath));
+    if (!trick.beforeTheEnforcer)
+        forbidden = startClient(trick.arguments, copy);
+    const auto allowed = startClient();
+
+    EXPECT_TRUE(forbidden->waitForEnd(10000)) << serv->diagnostics().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return serv->diagnostics().lines().contains(QStringLiteral("program closed: ") + copy); }, 5000));
+    EXPECT_TRUE(allowed->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tricks, ChildsTrickTest,
+                         ::testing::Values(ChildsTrick{"NoneButTheAllowedName", {}, false},
+                                           ChildsTrick{"ADockWindow", {"--type", "dock"}, false},
+                                           ChildsTrick{"AnOverrideRedirectWindow", {"--override-redirect", "1"}, false},
+                                           ChildsTrick{"ClaimsToBeTheWindowManager", {"--claim-wm", "1"}, false},
+                                           ChildsTrick{"StartedBeforeTheEnforcer", {}, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ProgramControlX11Test, ScreenshotHasTheScreensSize)
 {

@@ -1,5 +1,6 @@
 // The system restrictions: the nine policy values under both keys of the
-// account's hive, every second, and the drive locks.
+// account's hive, every second, the programs they stand for, and the drive
+// locks.
 
 #include "platform/registry/Registry.h"
 #include "tests/enforcer/progcontrol/ProgramControlFixture.h"
@@ -228,6 +229,51 @@ TEST_F(SystemRestrictionsTest, HeldDrivesAreReleasedWhenTheLockEnds)
     ASSERT_EQ(drives.held, 1);
     serv->runExitSequence();
     EXPECT_EQ(drives.held, 0);
+}
+
+// The account's processes, with or without windows, that a restriction closes.
+TEST_F(SystemRestrictionsTest, RestrictionsCloseTheirProgramsByTheirProgramFile)
+{
+    processes.running = {
+        {11, QStringLiteral("/usr/bin/top")},  // in a terminal: no window
+        {12, QStringLiteral("/usr/bin/gnome-system-monitor")},
+        {13, QStringLiteral("/usr/bin/xfce4-settings-manager")},
+        {14, QStringLiteral("/usr/bin/dconf-editor")},
+        {15, QStringLiteral("/usr/bin/xfce4-session-settings")},
+        {16, QStringLiteral("/usr/bin/xterm")},
+        {17, QStringLiteral("/home/kid/bin/htop")},  // a copy keeps its name
+    };
+    const struct {
+        const char* policy;
+        QList<ProcessId> closed;
+    } cases[] = {
+        {"DisableTaskMan=0, DisableCP=0, DisableRegedit=0, DisableMSCONFIG=0", {}},
+        {"DisableTaskMan=-1", {11, 12, 17}},
+        {"DisableTaskMan=0, DisableCP=-1", {13}},
+        {"DisableCP=0, DisableRegedit=-1", {14}},
+        {"DisableRegedit=0, DisableMSCONFIG=-1", {15}},
+    };
+    start();
+    for (const auto& c : cases) {
+        setPolicy(QString::fromUtf8(c.policy));
+        touchProfile(profile, 10 * (&c - cases + 1));
+        reload();
+        processes.askedToEnd.clear();
+        processes.endRequests.clear();
+        tick();
+        EXPECT_EQ(processes.askedToEnd, c.closed) << c.policy;
+        ASSERT_EQ(processes.endRequests.size(), c.closed.size()) << c.policy;
+        for (const auto& request : processes.endRequests)
+            EXPECT_EQ(request.timeoutMs, enforcer::ProgramCloser::kTimeoutMs);
+    }
+    processes.endRequests.clear();
+    setPolicy(QStringLiteral("DisableTaskMan=-1, DisableMSCONFIG=0"));
+    touchProfile(profile, 100);
+    reload();
+    tick();
+    ASSERT_FALSE(processes.endRequests.isEmpty());
+    processes.endRequests.front().done(CloseOutcome::Killed);
+    EXPECT_TRUE(serv->diagnostics().lines().contains(QStringLiteral("program killed: /usr/bin/top")));
 }
 
 }  // namespace

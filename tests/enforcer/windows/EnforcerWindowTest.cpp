@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace keldrin::test {
@@ -66,6 +67,27 @@ TEST_F(EnforcerWindowTest, PauseDialogMakesItsControlsOnlyWhenShown)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_NE(dialog.findChild<QComboBox*>(QStringLiteral("AutoStart")), nullptr);
     dialog.hide();
+}
+
+TEST_F(EnforcerWindowTest, AfterAWrongPasswordThePauseDialogWaitsBeforeOk)
+{
+    start();
+    enforcer::PauseDialog& dialog = window->pauseDialog();
+    dialog.refreshWait();
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_TRUE(dialog.waitLabel()->isHidden());
+
+    ASSERT_FALSE(serv->StartPause(300000, QStringLiteral("guess")));
+    ASSERT_FALSE(serv->StartPause(300000, QStringLiteral("guess")));  // during the wait: not even counted
+    dialog.refreshWait();
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_FALSE(dialog.waitLabel()->isHidden());
+    EXPECT_EQ(dialog.waitLabel()->text(), QStringLiteral("Wrong password. Try again in 1 s."));
+
+    clock.advanceSeconds(1);
+    dialog.refreshWait();
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_TRUE(dialog.waitLabel()->isHidden());
 }
 
 TEST_F(EnforcerWindowTest, LockWindowButtonsRequestRestartShutdownAndLock)

@@ -21,6 +21,7 @@ namespace {
 constexpr unsigned long kMainWindow = 0x3a0001;
 constexpr long kCreated = ZRNHOOK_WINDOW_CREATED;
 constexpr long kDestroyed = ZRNHOOK_WINDOW_DESTROYED;
+constexpr long kShownUnmanaged = ZRNHOOK_WINDOW_SHOWN_UNMANAGED;
 
 using Notification = std::pair<unsigned long, long>;  // window, LParam
 
@@ -105,13 +106,16 @@ TEST_F(ZrnHookTest, MappedChildrenOfTheRootAppearAndGoAwayWithoutAWindowManager)
     const auto two = startClient({"--windows", "2"});
     const unsigned long a = two->windows()[0], b = two->windows()[1];
 
-    // Neither the window that was there before, nor the menu, nor the hidden window.
-    const std::vector<ZrnHookMessage> created = nextMessages(2);
-    ASSERT_EQ(created.size(), 2u);
+    // Neither the window that was there before, nor the hidden window; the
+    // menu is shown, no top-level window.
+    const std::vector<ZrnHookMessage> created = nextMessages(3);
+    ASSERT_EQ(created.size(), 3u);
     EXPECT_EQ(created[0].receiver, kMainWindow);
-    EXPECT_EQ(
-        (std::vector<Notification>{{created[0].wParam, created[0].lParam}, {created[1].wParam, created[1].lParam}}),
-        (std::vector<Notification>{{a, kCreated}, {b, kCreated}}));
+    std::vector<Notification> notifications;
+    for (const ZrnHookMessage& message : created)
+        notifications.emplace_back(message.wParam, message.lParam);
+    EXPECT_EQ(notifications,
+              (std::vector<Notification>{{menu->window(), kShownUnmanaged}, {a, kCreated}, {b, kCreated}}));
 
     ASSERT_TRUE(two->command("unmap"));
     EXPECT_EQ(next(2), (std::vector<Notification>{{a, kDestroyed}, {b, kDestroyed}}));
@@ -142,10 +146,46 @@ TEST_F(ZrnHookTest, ChangesOfTheWindowManagersClientListAreReported)
     EXPECT_EQ(next(2), (std::vector<Notification>{{b, kCreated}, {a2, kCreated}}));
     manager.setClientList({b});
     EXPECT_EQ(next(2), (std::vector<Notification>{{a1, kDestroyed}, {a2, kDestroyed}}));
-    // A mapped window the manager does not list is no top-level window.
+    // A mapped window the manager does not list is no top-level window, but
+    // an override-redirect one is shown each time.
     ASSERT_TRUE(unlisted->command("unmap"));
+    const auto cover = startClient({"--override-redirect", "1", "--unmapped", "1"});
+    ASSERT_TRUE(cover->command("map"));
+    ASSERT_TRUE(cover->command("unmap"));
+    ASSERT_TRUE(cover->command("map"));
     manager.setClientList({});
-    EXPECT_EQ(next(1), (std::vector<Notification>{{b, kDestroyed}}));
+    EXPECT_EQ(next(3),
+              (std::vector<Notification>{
+                  {cover->window(), kShownUnmanaged}, {cover->window(), kShownUnmanaged}, {b, kDestroyed}}));
+}
+
+// Any program can set the manager's properties; without the root's
+// redirection it manages nothing, and the windows are still the root's.
+TEST_F(ZrnHookTest, AClaimToBeTheWindowManagerChangesNothing)
+{
+    startHook();
+    const auto claimer = startClient({"--claim-wm", "1"});
+    const auto later = startClient();
+    EXPECT_EQ(next(2), (std::vector<Notification>{{claimer->window(), kCreated}, {later->window(), kCreated}}));
+    EXPECT_NE(std::string(ZrnHookWindowSourceText()).find("mapped children"), std::string::npos);
+}
+
+// While a manager manages, clearing its check on the root (one xprop of the
+// child's) must not make the watch follow the root's children: those would
+// be the manager's frames.
+TEST_F(ZrnHookTest, ClearingTheManagersCheckChangesNothingWhileItManages)
+{
+    const auto x = connect();
+    ASSERT_TRUE(x);
+    TestWindowManager manager(*x);
+    startHook();
+    const uint32_t none = XCB_WINDOW_NONE;
+    xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), x->atom(x11::Atom::NetSupportingWmCheck),
+                        XCB_ATOM_WINDOW, 32, 1, &none);
+    const auto later = startClient();
+    manager.setClientList({later->window()});
+    EXPECT_EQ(next(1), (std::vector<Notification>{{later->window(), kCreated}}));
+    EXPECT_NE(std::string(ZrnHookWindowSourceText()).find("client list"), std::string::npos);
 }
 
 TEST_F(ZrnHookTest, AWindowManagerThatEndsOrStartsChangesTheSource)

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 
 #include <unistd.h>
@@ -96,6 +97,27 @@ TEST(LinuxProcessesTest, TheRealProcFileSystemNamesOurOwnProgram)
     EXPECT_TRUE(processes.isThisProcess(::getpid()));
 }
 
+TEST(LinuxProcessesTest, SystemProgramsLieWhereOnlyRootCanWrite)
+{
+    QTemporaryDir dir;  // below /tmp, which every account may write
+    const QString copy = dir.filePath(QStringLiteral("sleep"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), copy));
+    const LinuxProcesses processes;
+    const struct {
+        const char* name;
+        QString path;
+        bool system;
+    } cases[] = {
+        {"system folder", QStringLiteral("/usr/bin/sleep"), true},
+        {"system folder, written untidily", QStringLiteral("/usr//bin/../bin/sleep"), true},
+        {"copy below a folder others may write", copy, false},
+        {"bare name", QStringLiteral("sleep"), false},
+        {"missing", QStringLiteral("/usr/bin/no-such-program-here"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(processes.isSystemProgram(c.path), c.system) << c.name;
+}
+
 class EndProcessTest : public ::testing::Test {
 protected:
     // A child that runs /bin/sleep for `seconds`.
@@ -179,6 +201,20 @@ TEST_F(EndProcessTest, LeavesAloneItselfAndProcessesOfOtherAccounts)
     EXPECT_EQ(**other, CloseOutcome::OtherAccount);
     EXPECT_EQ(**self, CloseOutcome::OwnProcess);
     EXPECT_EQ(child->state(), QProcess::Running);
+}
+
+TEST_F(EndProcessTest, AProcessWithoutWindowsIsListedAndAskedToEnd)
+{
+    LinuxProcesses processes;
+    const auto child = sleeper(QStringLiteral("60"));
+    const std::vector<ProcessId> own = processes.processesOfThisAccount();
+    EXPECT_NE(std::find(own.begin(), own.end(), child->processId()), own.end());
+    EXPECT_EQ(std::find(own.begin(), own.end(), ::getpid()), own.end());
+
+    EXPECT_FALSE(processes.askToEnd(::getpid()));
+    EXPECT_TRUE(processes.askToEnd(child->processId()));
+    ASSERT_TRUE(ended(*child));
+    EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);  // ended by the signal
 }
 
 TEST_F(EndProcessTest, AProcessThatIsGoneIsReportedAsNoProcess)

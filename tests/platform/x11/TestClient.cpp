@@ -10,11 +10,11 @@ constexpr int kTimeoutMs = 10000;
 
 }  // namespace
 
-TestClient::TestClient(const std::string& display, const QStringList& arguments)
+TestClient::TestClient(const std::string& display, const QStringList& arguments, const QString& program)
     : process_(std::make_unique<QProcess>())
 {
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral(KELDRIN_X11_TEST_CLIENT),
+    process_->start(program.isEmpty() ? QStringLiteral(KELDRIN_X11_TEST_CLIENT) : program,
                     QStringList{QStringLiteral("--display"), QString::fromStdString(display)} + arguments);
     if (!process_->waitForStarted(kTimeoutMs))
         return;
@@ -57,6 +57,19 @@ bool TestClient::command(const char* command)
 {
     process_->write(QByteArray(command) + '\n');
     return readLine(kTimeoutMs) == QLatin1String("ok");
+}
+
+void TestClient::send(const char* command)
+{
+    process_->write(QByteArray(command) + '\n');
+    process_->waitForBytesWritten(kTimeoutMs);
+}
+
+QString TestClient::answer(const char* command)
+{
+    process_->write(QByteArray(command) + '\n');
+    const QString line = readLine(kTimeoutMs);
+    return readLine(kTimeoutMs) == QLatin1String("ok") ? line : QString();
 }
 
 bool TestClient::waitForEnd(int timeoutMs)

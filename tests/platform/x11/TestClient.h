@@ -12,8 +12,9 @@ namespace keldrin::test {
 // display and waits until its windows exist.
 class TestClient {
 public:
-    // Starts the client; started() tells whether its windows exist (at most 10 s).
-    TestClient(const std::string& display, const QStringList& arguments = {});
+    // Starts the client (`program`: a copy of it elsewhere; empty: the built
+    // one); started() tells whether its windows exist (at most 10 s).
+    TestClient(const std::string& display, const QStringList& arguments = {}, const QString& program = {});
     // Ends the client if it still runs.
     ~TestClient();
     TestClient(const TestClient&) = delete;
@@ -24,8 +25,14 @@ public:
     uint32_t window() const { return windows_.empty() ? 0 : windows_.front(); }
     qint64 pid() const { return process_->processId(); }
 
-    // Sends "map", "unmap", "destroy" and waits for the client's "ok".
+    // Sends "map", "unmap", "destroy", "raise N" and waits for the client's "ok".
     bool command(const char* command);
+    // Sends a command and returns at once (the test's event loop runs on while
+    // the client carries it out).
+    void send(const char* command);
+    // Sends a command that answers one line before its "ok" ("grab"); the
+    // line, or the empty text when none came.
+    QString answer(const char* command);
     bool running() const { return process_->state() != QProcess::NotRunning; }
     // Waits (running the event loop) until the client has ended, at most `timeoutMs`.
     bool waitForEnd(int timeoutMs);

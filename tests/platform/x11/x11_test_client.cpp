@@ -8,10 +8,16 @@
 //       [--class NAME] [--type dock|desktop] [--net-wm-pid N]
 //       [--geometry X,Y,W,H] [--color RRGGBB] [--override-redirect] [--unmapped]
 //       [--uid N]   run as this user (when started as root)
+//       [--claim-wm 1]   claim to be the window manager (the root's and its first
+//           window's _NET_SUPPORTING_WM_CHECK), without managing anything
 //
 // Prints "windows <id> ..." once the windows exist (and are mapped), then "ok"
 // after each command read from standard input: "map", "unmap", "destroy",
-// "exit". Exits 3 when the X server closes the connection.
+// "exit", "raise N" (raises its windows N times in a row, as a program that
+// wants to stay on top does), "grab" (tries to grab the keyboard and the
+// pointer on its first window and prints "grab <keyboard status> <pointer
+// status>", 0 meaning success, then lets go). Exits 3 when the X server closes
+// the connection.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -38,6 +44,7 @@ struct Options {
     uint32_t color = 0x336699;
     bool overrideRedirect = false;
     bool unmapped = false;
+    bool claimWm = false;
     long uid = -1;
 };
 
@@ -67,6 +74,8 @@ Options parse(int argc, char** argv)
             options.overrideRedirect = std::string(value) == "1";
         else if (name == "--unmapped")
             options.unmapped = std::string(value) == "1";
+        else if (name == "--claim-wm")
+            options.claimWm = std::string(value) == "1";
         else if (name == "--uid")
             options.uid = std::atol(value);
     }
@@ -108,6 +117,23 @@ uint32_t pixelOf(const xcb_screen_t* screen, uint32_t rgb)
 void sync(xcb_connection_t* c)
 {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void printGrabs(xcb_connection_t* c, xcb_window_t window)
+{
+    xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
+        c,
+        xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    std::printf("grab %d %d\n", keyboard ? keyboard->status : -1, pointer ? pointer->status : -1);
+    std::fflush(stdout);
+    std::free(keyboard);
+    std::free(pointer);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
 }
 
 }  // namespace
@@ -163,6 +189,11 @@ int main(int argc, char** argv)
             xcb_map_window(c, window);
         windows.push_back(window);
     }
+    if (options.claimWm && !windows.empty()) {
+        const xcb_atom_t check = intern(c, "_NET_SUPPORTING_WM_CHECK");
+        for (xcb_window_t on : {windows.front(), screen->root})
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &windows.front());
+    }
     sync(c);
     std::printf("windows");
     for (xcb_window_t window : windows)
@@ -209,6 +240,16 @@ int main(int argc, char** argv)
                 else if (command == "destroy")
                     xcb_destroy_window(c, window);
             }
+            if (command.rfind("raise ", 0) == 0) {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                for (int i = std::atoi(command.c_str() + 6); i > 0; --i) {
+                    for (xcb_window_t window : windows)
+                        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+                    sync(c);
+                }
+            }
+            if (command == "grab" && !windows.empty())
+                printGrabs(c, windows.front());
             if (command == "destroy")
                 windows.clear();
             if (command == "exit")
