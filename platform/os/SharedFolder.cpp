@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,10 @@ std::optional<FileOwner> accountFileOwner(const QString& account)
 
 FileOwner processFileOwner()
 {
-    return FileOwner{::geteuid(), ::getegid()};
+    // The file system's ids of this process (its effective ids unless it set
+    // them apart): an invalid id changes nothing and answers the current one.
+    return FileOwner{static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))),
+                     static_cast<gid_t>(::setfsgid(static_cast<gid_t>(-1)))};
 }
 
 namespace {
@@ -133,14 +137,15 @@ SharedFolder::Outcome SharedFolder::ensureFile(const QString& name, const FileOw
         struct stat found {};
         if (::fstatat(folder.get(), entry.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
             if (isOwnFile(found, owner)) {
-                // Opened without following a link and without blocking on a pipe
-                // put there since, then checked to be the file just looked at.
-                const FileDescriptor file(
-                    ::openat(folder.get(), entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                // Taken by a handle that neither follows a link nor opens the
+                // file (its mode may allow no reading), checked to be the file
+                // just looked at, and its mode set through that handle.
+                const FileDescriptor file(::openat(folder.get(), entry.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
                 struct stat opened {};
                 if (file.valid() && ::fstat(file.get(), &opened) == 0 && opened.st_dev == found.st_dev
                     && opened.st_ino == found.st_ino && isOwnFile(opened, owner)) {
-                    if ((opened.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0)
+                    const QByteArray handle = "/proc/self/fd/" + QByteArray::number(file.get());
+                    if ((opened.st_mode & 07777) != mode && ::chmod(handle.constData(), mode) != 0)
                         fail(QStringLiteral("cannot set the mode of"), entryPath, errno);
                     return outcome;
                 }

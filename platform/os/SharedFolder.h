@@ -22,7 +22,8 @@ struct FileOwner {
 
 // The owner of `account`'s files; nullopt when the account has no passwd entry.
 std::optional<FileOwner> accountFileOwner(const QString& account);
-// The effective user and group of this process.
+// The user and group this process makes files as (its file system ids, the
+// effective ones unless it set them apart).
 FileOwner processFileOwner();
 
 class SharedFolderError : public std::runtime_error {
