@@ -1,0 +1,18 @@
+#include "config/stats/export/ReportDocument.h"
+
+namespace keldrin::config {
+
+QString ReportDocument::title() const
+{
+    return QStringLiteral("%1 - %2, %3 - %4")
+        .arg(reportEntryText(kind), account, locale.toString(from, QLocale::ShortFormat),
+             locale.toString(to, QLocale::ShortFormat));
+}
+
+QString ReportDocument::cellText(qsizetype row, qsizetype column) const
+{
+    const QList<ReportValue>& values = table.rows.at(row);
+    return column < values.size() ? displayText(values.at(column), table.columns.at(column).kind, locale) : QString();
+}
+
+}  // namespace keldrin::config
