@@ -10,6 +10,8 @@
 #include "config/window/ProfileNameDialog.h"
 #include "config/window/Prompter.h"
 #include "config/window/ScheduleGridView.h"
+#include "config/window/StatisticsView.h"
+#include "config/stats/AccountReportReader.h"
 #include "platform/database/DatabaseError.h"
 #include "platform/registry/Registry.h"
 #include "shared/ProfilePassword.h"
@@ -591,12 +593,9 @@ QWidget* MainWindow::buildOtherTab()
 
 QWidget* MainWindow::buildStatisticTab()
 {
-    auto* page = named("sTabSheet4", new QWidget);
-    auto* layout = new QVBoxLayout(page);
-    auto* note = new QLabel(QStringLiteral("The statistics are not available in this version yet."), page);
-    note->setAlignment(Qt::AlignCenter);
-    layout->addWidget(note);
-    return page;
+    reports_ = std::make_unique<AccountReportReader>(env_.folder.file(QStringLiteral("zrnkd")), env_.folder);
+    statistics_ = new StatisticsView({*reports_, env_.prompter, env_.clock, kApplicationTitle});
+    return statistics_;
 }
 
 void MainWindow::registerStartup()
@@ -728,6 +727,7 @@ void MainWindow::onAccountClicked(AccountButton* button)
         setAccountControlsEnabled(false);
         MainPage_->setCurrentIndex(0);
         currentUser_.clear();
+        statistics_->setAccount(currentUser_);
         return;
     }
     for (AccountButton* other : buttons_) {
@@ -743,9 +743,11 @@ void MainWindow::onAccountClicked(AccountButton* button)
         button->setChecked(false);
         setAccountControlsEnabled(false);
         currentUser_.clear();
+        statistics_->setAccount(currentUser_);
         return;
     }
     openLogDatabase(button->account());
+    statistics_->setAccount(currentUser_);
 }
 
 bool MainWindow::LoadUserPolicy(const QString& account)

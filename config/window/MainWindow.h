@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <exception>
+#include <memory>
 
 class QSlider;
 class QLabel;
@@ -27,6 +28,8 @@ class LoginDialog;
 class ProfileEditor;
 class ProfileNameDialog;
 class Prompter;
+class ReportReader;
+class StatisticsView;
 
 // What the configuration program's main window works with.
 struct ConfigEnvironment {
@@ -77,6 +80,7 @@ public:
     LoginDialog& loginDialog() { return *login_; }
     ProfileNameDialog& profileNameDialog() { return *nameDialog_; }
     ScheduleGridModel& scheduleGrid() { return grid_; }
+    StatisticsView& statistics() { return *statistics_; }
 
     // The policy as the controls show it, and showing one in the controls.
     EditedPolicy editedPolicy() const;
@@ -136,6 +140,9 @@ private:
     void requestEnd();
 
     ConfigEnvironment env_;
+    // The statistics read the selected account's files with its rights.
+    std::unique_ptr<ReportReader> reports_;
+    StatisticsView* statistics_ = nullptr;
     ProfileFolder profiles_;
     ProfileStore store_;
     AccountFiles accountFiles_;

@@ -1,0 +1,218 @@
+#include "config/window/StatisticsView.h"
+
+#include "config/stats/DailyTotals.h"
+#include "config/stats/ReportReader.h"
+#include "config/stats/export/ReportExport.h"
+#include "config/window/Prompter.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QValueAxis>
+
+namespace keldrin::config {
+
+namespace {
+
+constexpr int kColumnWidth = 300;
+
+// Shows the wait cursor while a report is read.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+StatisticsView::StatisticsView(const StatisticsServices& services, QWidget* parent)
+    : QWidget(parent), services_(services)
+{
+    setObjectName(QStringLiteral("sTabSheet4"));
+    auto* layout = new QGridLayout(this);
+
+    layout->addWidget(new QLabel(QStringLiteral("Select type of statistic"), this), 0, 0);
+    chooser_ = new QComboBox(this);
+    chooser_->setObjectName(QStringLiteral("sComboBox1"));
+    chooser_->addItems(reportEntryTexts());
+    chooser_->setCurrentIndex(-1);
+    layout->addWidget(chooser_, 1, 0);
+
+    layout->addWidget(new QLabel(QStringLiteral("Date begin"), this), 0, 1);
+    begin_ = new QDateEdit(this);
+    begin_->setObjectName(QStringLiteral("DateB"));
+    layout->addWidget(begin_, 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Date end"), this), 0, 2);
+    end_ = new QDateEdit(this);
+    end_->setObjectName(QStringLiteral("DateE"));
+    layout->addWidget(end_, 1, 2);
+    for (QDateEdit* date : {begin_, end_}) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+
+    export_ = new QPushButton(QStringLiteral("Export"), this);
+    export_->setObjectName(QStringLiteral("sSpeedButton1"));
+    export_->setEnabled(false);  // until a report is shown
+    layout->addWidget(export_, 1, 3);
+
+    list_ = new QTreeView(this);
+    list_->setObjectName(QStringLiteral("StatList"));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setSortingEnabled(false);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->header()->setDefaultSectionSize(kColumnWidth);
+    list_->header()->setStretchLastSection(true);
+    // Rows in turn white and the light shade of three-dimensional edges.
+    list_->setAlternatingRowColors(true);
+    QPalette colours = list_->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::AlternateBase, colours.color(QPalette::Midlight));
+    list_->setPalette(colours);
+    list_->setModel(&model_);
+    layout->addWidget(list_, 2, 0, 1, 4);
+
+    chart_ = new QChartView(this);
+    chart_->setObjectName(QStringLiteral("StatChart"));
+    chart_->setRenderHint(QPainter::Antialiasing);
+    chart_->setMinimumHeight(150);
+    chart_->hide();
+    layout->addWidget(chart_, 3, 0, 1, 4);
+    layout->setRowStretch(2, 3);
+    layout->setRowStretch(3, 2);
+
+    connect(chooser_, &QComboBox::currentIndexChanged, this, &StatisticsView::runReport);
+    connect(export_, &QPushButton::clicked, this, &StatisticsView::exportReport);
+}
+
+StatisticsView::~StatisticsView() = default;
+
+void StatisticsView::showEvent(QShowEvent* event)
+{
+    const QDate today = services_.clock.now().date();
+    begin_->setDate(QDate(today.year(), today.month(), 1));
+    end_->setDate(today);
+    QWidget::showEvent(event);
+}
+
+void StatisticsView::runReport(int entry)
+{
+    if (entry < 0 || entry >= static_cast<int>(std::size(kAllReports)))
+        return;
+    const ReportRequest request{kAllReports[entry], account_, begin_->date(), end_->date()};
+    ReportTable table;
+    try {
+        const WaitCursor wait;
+        table = services_.reader.read(request);
+    } catch (const ReportError& error) {
+        showError(error.message());
+        return;
+    }
+    model_.setTable(std::move(table));
+    shown_ = request;
+    export_->setEnabled(true);
+    showChart();
+}
+
+void StatisticsView::showChart()
+{
+    const QList<DayTotal> totals = dailyTotals(shown_->kind, model_.table(), shown_->from, shown_->to);
+    if (totals.isEmpty()) {
+        chart_->hide();
+        return;
+    }
+    auto* hours = new QBarSet(shown_->kind == ReportKind::InetTime ? QStringLiteral("Internet time (hours)")
+                                                                    : QStringLiteral("Work time (hours)"));
+    QStringList days;
+    double most = 0;
+    for (const DayTotal& total : totals) {
+        *hours << total.seconds / 3600.0;
+        most = std::max(most, total.seconds / 3600.0);
+        days << total.day.toString(QStringLiteral("d"));
+    }
+    auto* series = new QBarSeries;
+    series->append(hours);
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    auto* dayAxis = new QBarCategoryAxis;
+    dayAxis->append(days);
+    chart->addAxis(dayAxis, Qt::AlignBottom);
+    series->attachAxis(dayAxis);
+    auto* hourAxis = new QValueAxis;
+    hourAxis->setRange(0, std::max(1.0, std::ceil(most)));
+    hourAxis->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(hourAxis, Qt::AlignLeft);
+    series->attachAxis(hourAxis);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    QChart* previous = chart_->chart();
+    chart_->setChart(chart);
+    delete previous;
+    chart_->show();
+}
+
+void StatisticsView::exportReport()
+{
+    if (!shown_)
+        return;
+    const QList<SaveFilterEntry> entries = saveFilterEntries();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SD"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Run as root, a desktop's own dialog would not reach the parent's session.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    for (const SaveFilterEntry& entry : entries)
+        filters << entry.dialogFilter();
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(entries.first().extension);
+    // A name typed without an extension gets the chosen entry's.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, entries](const QString& filter) {
+        for (const SaveFilterEntry& entry : entries) {
+            if (entry.dialogFilter() == filter)
+                dialog.setDefaultSuffix(entry.extension);
+        }
+    });
+    if (services_.prompter.run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const std::optional<ExportFormat> format = formatOfDialogFilter(dialog.selectedNameFilter());
+    if (!format)
+        return;
+
+    ReportDocument document;
+    document.kind = shown_->kind;
+    document.account = shown_->account;
+    document.from = shown_->from;
+    document.to = shown_->to;
+    document.table = model_.table();
+    try {
+        const WaitCursor wait;
+        config::exportReport(document, *format, dialog.selectedFiles().first());
+    } catch (const ExportError& error) {
+        showError(error.message());
+    }
+}
+
+void StatisticsView::showError(const QString& message)
+{
+    services_.prompter.message(this, QMessageBox::Critical, services_.errorTitle, message);
+}
+
+}  // namespace keldrin::config

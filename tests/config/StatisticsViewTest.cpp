@@ -1,0 +1,162 @@
+// The Statistic tab: the period reset when shown, a report run only when the
+// choice changes, the list filled in one go, errors in the error box with the
+// list kept, the chart for the day reports, and the export by the save
+// dialog's filter entry.
+
+#include "config/stats/ReportReader.h"
+#include "config/window/StatisticsView.h"
+#include "tests/config/MainWindowFixture.h"
+#include "tests/support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace keldrin::config {
+namespace {
+
+// Answers with a table per report, or an error; records what was asked.
+class FakeReportReader final : public ReportReader {
+public:
+    ReportTable read(const ReportRequest& request) override
+    {
+        requests.append(request);
+        if (!failure.isEmpty())
+            throw ReportError(failure);
+        ReportTable table;
+        table.columns = {{QStringLiteral("DATE"), ColumnKind::Date}, {QStringLiteral("TIME"), ColumnKind::Duration}};
+        for (int i = 0; i < rows; ++i)
+            table.rows.append({DateTime::fromCivil(2026, 3, 2).days(), qint64(60 * i)});
+        return table;
+    }
+    QList<ReportRequest> requests;
+    QString failure;
+    int rows = 3;
+};
+
+class StatisticsViewTest : public ::testing::Test {
+protected:
+    StatisticsViewTest() { view.setAccount(QStringLiteral("kid")); }
+
+    void choose(ReportKind kind) { view.chooser()->setCurrentIndex(static_cast<int>(kind)); }
+
+    // The save dialog answered: the filter entry chosen as a parent does, the name typed, OK.
+    void answerSaveDialog(int entry, const QString& name)
+    {
+        prompter.dialogs.push_back([entry, name](QDialog& dialog) {
+            auto& save = static_cast<QFileDialog&>(dialog);
+            auto* types = save.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            types->setCurrentIndex(entry);
+            emit types->activated(entry);
+            emit types->textActivated(types->currentText());
+            save.selectFile(name);
+            dialog.accept();  // QFileDialog's own accept, as its Save button does
+            return dialog.result();
+        });
+    }
+
+    QByteArray start(const QString& path, int size)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+    }
+
+    FakeReportReader reader;
+    test::ScriptedPrompter prompter;
+    test::FakeClock clock{DateTime::fromCivil(2026, 3, 17, 15, 0)};
+    StatisticsView view{{reader, prompter, clock, QStringLiteral("Keldrin")}};
+    QTemporaryDir dir;
+};
+
+TEST_F(StatisticsViewTest, AReportRunsWhenTheChoiceChangesWithThePeriodShown)
+{
+    EXPECT_EQ(view.chooser()->currentIndex(), -1);
+    EXPECT_EQ(view.chooser()->count(), 6);
+    view.beginDate()->setDate(QDate(2020, 1, 1));
+    view.show();
+    EXPECT_EQ(view.beginDate()->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(view.endDate()->date(), QDate(2026, 3, 17));
+
+    view.endDate()->setDate(QDate(2026, 3, 10));
+    EXPECT_TRUE(reader.requests.isEmpty()) << "a date change runs nothing";
+    QSignalSpy resets(view.list()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(view.list()->model(), &QAbstractItemModel::rowsInserted);
+    reader.rows = 500;
+    choose(ReportKind::InetTime);
+    choose(ReportKind::InetTime);
+
+    ASSERT_EQ(reader.requests.size(), 1);
+    EXPECT_EQ(reader.requests.at(0).kind, ReportKind::InetTime);
+    EXPECT_EQ(reader.requests.at(0).account, QStringLiteral("kid"));
+    EXPECT_EQ(reader.requests.at(0).from, QDate(2026, 3, 1));
+    EXPECT_EQ(reader.requests.at(0).to, QDate(2026, 3, 10));
+    EXPECT_EQ(view.list()->model()->rowCount(), 500);
+    EXPECT_EQ(view.list()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TIME"));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(inserts.size(), 0);
+    EXPECT_TRUE(view.chart()->isVisible());
+
+    view.hide();
+    view.show();
+    EXPECT_EQ(view.endDate()->date(), QDate(2026, 3, 17)) << "showing the tab again resets the period";
+    EXPECT_EQ(view.list()->model()->rowCount(), 500) << "but not the list";
+    choose(ReportKind::SiteRate);
+    EXPECT_FALSE(view.chart()->isVisible());
+}
+
+TEST_F(StatisticsViewTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
+{
+    choose(ReportKind::Logons);
+    reader.failure = QStringLiteral("no such table: INETLOG");
+
+    choose(ReportKind::SiteRate);
+
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages.at(0).icon, QMessageBox::Critical);
+    EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Keldrin"));
+    EXPECT_EQ(prompter.messages.at(0).text, QStringLiteral("no such table: INETLOG"));
+    EXPECT_EQ(view.list()->model()->rowCount(), 3);
+}
+
+TEST_F(StatisticsViewTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAndCancelWritesNothing)
+{
+    EXPECT_FALSE(view.exportButton()->isEnabled()) << "nothing to export before a report ran";
+    choose(ReportKind::InetTime);
+    const struct {
+        int entry;
+        const char* typed;
+        const char* written;
+        QByteArray start;
+    } cases[] = {
+        {1, "report.html", "report.html", QByteArray("\xD0\xCF\x11\xE0", 4)},
+        {2, "week", "week.PDF", "%PDF-"},
+        {0, "page", "page.html", "<!DOCTYPE html>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        answerSaveDialog(c.entry, dir.filePath(QString::fromLatin1(c.typed)));
+        view.exportButton()->click();
+        EXPECT_EQ(start(dir.filePath(QString::fromLatin1(c.written)), static_cast<int>(c.start.size())), c.start);
+    }
+
+    prompter.dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    view.exportButton()->click();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    answerSaveDialog(0, dir.filePath(QStringLiteral("missing/report.html")));
+    view.exportButton()->click();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages.at(0).text.startsWith(QStringLiteral("cannot write ")));
+    EXPECT_TRUE(prompter.dialogs.empty());
+}
+
+}  // namespace
+}  // namespace keldrin::config
