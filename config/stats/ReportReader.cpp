@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +40,10 @@ ReportTable readReport(const ReportRequest& request, const ReportSources& source
     Connection log(clock);
     try {
         log.open(logdb::connectionText(sources.logPath), OpenMode::ReadWrite, JournalMode::Rollback);
+        // Checkpoints are the writer's: closing this connection, even as the
+        // last one, leaves the log, its WAL and shared-memory file as they are.
+        sqlite3_db_config(log.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        log.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     } catch (const DatabaseError& error) {
         throw ReportError(error.what());
     }

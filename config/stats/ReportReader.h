@@ -32,7 +32,9 @@ struct ReportSources {
 // has, first add the indexes the reports need where it lacks them (a log that
 // is busy or damaged gets them at a later read) and run the report in one
 // read transaction: rows another connection has not committed are not seen,
-// and a log in WAL mode is never blocked for its writer. "Most recent
+// and a log in WAL mode is never blocked for its writer. The reader never
+// checkpoints, not even when it closes as the log's last connection: the log,
+// its WAL and shared-memory files stay as the writer left them. "Most recent
 // documnets" reads the recently-used list. Throws ReportError.
 ReportTable readReport(const ReportRequest& request, const ReportSources& sources, const Clock& clock);
 

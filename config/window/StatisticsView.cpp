@@ -91,11 +91,10 @@ StatisticsView::StatisticsView(const StatisticsServices& services, QWidget* pare
     chart_ = new QChartView(this);
     chart_->setObjectName(QStringLiteral("StatChart"));
     chart_->setRenderHint(QPainter::Antialiasing);
-    chart_->setMinimumHeight(150);
+    chart_->setFixedHeight(180);
     chart_->hide();
     layout->addWidget(chart_, 3, 0, 1, 4);
-    layout->setRowStretch(2, 3);
-    layout->setRowStretch(3, 2);
+    layout->setRowStretch(2, 1);
 
     connect(chooser_, &QComboBox::currentIndexChanged, this, &StatisticsView::runReport);
     connect(export_, &QPushButton::clicked, this, &StatisticsView::exportReport);
@@ -137,28 +136,33 @@ void StatisticsView::showChart()
         chart_->hide();
         return;
     }
-    auto* hours = new QBarSet(shown_->kind == ReportKind::InetTime ? QStringLiteral("Internet time (hours)")
-                                                                    : QStringLiteral("Work time (hours)"));
+    // Minutes while the busiest day has less than two hours, else hours.
+    const qint64 busiest = std::max_element(totals.begin(), totals.end(), [](const DayTotal& a, const DayTotal& b) {
+                               return a.seconds < b.seconds;
+                           })->seconds;
+    const bool inHours = busiest >= 2 * 3600;
+    const double unit = inHours ? 3600.0 : 60.0;
+    const QString what = shown_->kind == ReportKind::InetTime ? QStringLiteral("Internet time") : QStringLiteral("Work time");
+    auto* bars = new QBarSet(what + (inHours ? QStringLiteral(" (hours)") : QStringLiteral(" (minutes)")));
     QStringList days;
-    double most = 0;
     for (const DayTotal& total : totals) {
-        *hours << total.seconds / 3600.0;
-        most = std::max(most, total.seconds / 3600.0);
+        *bars << total.seconds / unit;
         days << total.day.toString(QStringLiteral("d"));
     }
     auto* series = new QBarSeries;
-    series->append(hours);
+    series->append(bars);
     auto* chart = new QChart;
     chart->addSeries(series);
     auto* dayAxis = new QBarCategoryAxis;
     dayAxis->append(days);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     series->attachAxis(dayAxis);
-    auto* hourAxis = new QValueAxis;
-    hourAxis->setRange(0, std::max(1.0, std::ceil(most)));
-    hourAxis->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(hourAxis, Qt::AlignLeft);
-    series->attachAxis(hourAxis);
+    auto* amountAxis = new QValueAxis;
+    amountAxis->setRange(0, std::max(1.0, std::ceil(busiest / unit)));
+    amountAxis->applyNiceNumbers();
+    amountAxis->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(amountAxis, Qt::AlignLeft);
+    series->attachAxis(amountAxis);
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(0, 0, 0, 0));
     QChart* previous = chart_->chart();

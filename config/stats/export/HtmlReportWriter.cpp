@@ -13,7 +13,7 @@ const char kHead[] = R"(<!DOCTYPE html>
 body { background: #ffffff; color: #004080; font-family: Arial, sans-serif; font-size: 11px; }
 a:link { color: red; } a:visited { color: purple; } a:active { color: blue; }
 table { background: #ffffff; color: #000000; border-collapse: collapse; font-size: 11px; }
-caption { color: #004080; font-weight: bold; text-align: left; padding: 4px 0; }
+h1 { color: #004080; font-size: 13px; margin: 4px 0; }
 th { background: #336699; color: #ffffff; text-align: left; padding: 2px 8px; }
 td { padding: 2px 8px; }
 tr.odd td { background: #FFFFCF; }
@@ -21,8 +21,8 @@ tr.odd td { background: #FFFFCF; }
 </head>
 <body>
 <br>
+<h1>%1</h1>
 <table>
-<caption>%1</caption>
 )";
 
 const char kTail[] = R"(</table>

@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 namespace keldrin::config {
 namespace {
 
@@ -166,6 +169,34 @@ TEST(LogReports, AReaderSeesOnlyCommittedRowsAndNeverWaitsForTheWriter)
 
     EXPECT_EQ(during.rows, (QList<QList<ReportValue>>{{qint64(1), QStringLiteral("a.test")}}));
     EXPECT_EQ(readReport(sites, {log.path(), {}}, log.clock()).rows.size(), 2);
+}
+
+TEST(LogReports, AReaderClosingAsTheLastConnectionLeavesTheLogAndItsWalAsTheyWere)
+{
+    test::StatsLog log;
+    // A writer gone without its last checkpoint (killed): its rows are in the WAL only.
+    sqlite3_db_config(log.connection().handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    log.site(QStringLiteral("kid"), at(3, 3, 10, 0), QStringLiteral("a.test"));
+    log.connection().close();
+    const auto state = [&log] {
+        QStringList files;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(log.path() + suffix);
+            struct stat status {};
+            ::stat(QFile::encodeName(file.fileName()).constData(), &status);
+            files << QStringLiteral("%1 %2 %3").arg(status.st_ino).arg(status.st_size).arg(
+                         QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll().toHex().left(64) : QByteArray()));
+        }
+        return files;
+    };
+    const QStringList before = state();
+
+    const ReportTable sites = readReport({ReportKind::SiteRate, QStringLiteral("kid"), QDate(2026, 3, 3), QDate(2026, 3, 3)},
+                                         {log.path(), {}}, log.clock());
+
+    EXPECT_EQ(sites.rows.size(), 1);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(QFile::exists(log.path() + QStringLiteral("-shm")));
 }
 
 TEST(LogReports, ALogThatCannotBeReadIsAnErrorWithTheReason)

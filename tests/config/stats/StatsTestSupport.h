@@ -16,6 +16,16 @@
 
 namespace keldrin::config {
 
+inline void PrintTo(const QString& value, std::ostream* os)
+{
+    *os << '"' << value.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& value, std::ostream* os)
+{
+    *os << '{' << value.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
 inline void PrintTo(const ReportValue& value, std::ostream* os)
 {
     if (const auto* integer = std::get_if<qint64>(&value))
