@@ -17,14 +17,14 @@
 #include "shared/SettingsKey.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QTextStream>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
@@ -116,17 +116,19 @@ int writeReport(const QStringList& arguments, int argc, char** argv)
     QTextStream errors(stderr);
     const auto parsed = parseReportCommand(arguments);
     if (const auto* reason = std::get_if<QString>(&parsed)) {
-        errors << "zrnkd: " << *reason << "\n" << "usage: zrnkd " << reportCommandUsage().trimmed() << Qt::endl;
+        errors << "zrnkd: " << *reason << "\n"
+               << "usage: zrnkd " << reportCommandUsage().trimmed() << Qt::endl;
         return 2;
     }
     // The PDF writer needs the toolkit's fonts, not a display. The platform's
     // start-up warns of a missing XDG_RUNTIME_DIR (cron has none), which is
     // not the command's business: standard error carries its own lines.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type >= QtCriticalMsg)
-            std::fprintf(stderr, "zrnkd: %s\n", qPrintable(text));
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "zrnkd: %s\n", qPrintable(text));
+        });
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(previous);
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();

@@ -83,7 +83,8 @@ void fillLog(const QString& path)
     for (int i = 0; i < 100'000; ++i) {
         const DateTime start = inMonth(i * 26.7);
         const double length = random.bounded(3600) / 86400.0;
-        program.setParam(QStringLiteral("APPNAME"), QStringLiteral("/usr/lib/program%1/bin/program%1").arg(random.bounded(200)));
+        program.setParam(QStringLiteral("APPNAME"),
+                         QStringLiteral("/usr/lib/program%1/bin/program%1").arg(random.bounded(200)));
         program.setParam(QStringLiteral("STARTTIME"), start);
         program.setParam(QStringLiteral("ENDTIME"), DateTime(start.days() + length));
         program.setParam(QStringLiteral("WORKTIME"), DateTime(length));
@@ -150,13 +151,14 @@ int main(int argc, char* argv[])
     fillLog(logPath);
     std::printf("log: %.0f MB, 1,050,000 INETLOG rows (1,000,000 of the account), 100,000 APPLICATIONS rows, "
                 "30,000 events; period %s to %s\n",
-                QFileInfo(logPath).size() / 1e6, qPrintable(kFrom.toString(Qt::ISODate)), qPrintable(kTo.toString(Qt::ISODate)));
+                QFileInfo(logPath).size() / 1e6, qPrintable(kFrom.toString(Qt::ISODate)),
+                qPrintable(kTo.toString(Qt::ISODate)));
 
     // As root the reader runs as "nobody", standing in for the account.
     const passwd* nobody = ::getpwnam("nobody");
     const AccountIdentity identity = ::geteuid() == 0 && nobody
-                                         ? AccountIdentity{nobody->pw_uid, nobody->pw_gid, QStringLiteral("/nonexistent")}
-                                         : AccountIdentity{::geteuid(), ::getegid(), QDir::homePath()};
+        ? AccountIdentity{nobody->pw_uid, nobody->pw_gid, QStringLiteral("/nonexistent")}
+        : AccountIdentity{::geteuid(), ::getegid(), QDir::homePath()};
     ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
     ::chmod(QFile::encodeName(folder.path() + QStringLiteral("/Log")).constData(), 01777);
     [[maybe_unused]] const int owned = ::chown(QFile::encodeName(logPath).constData(), identity.uid, identity.gid);
@@ -172,7 +174,8 @@ int main(int argc, char* argv[])
     list.resize(900, 500);
     list.show();
 
-    std::printf("\n%-24s %8s %12s %12s %7s %12s\n", "report", "rows", "sqlite3 ms", "zrnkd ms", "ratio", "in-process ms");
+    std::printf("\n%-24s %8s %12s %12s %7s %12s\n", "report", "rows", "sqlite3 ms", "zrnkd ms", "ratio",
+                "in-process ms");
     for (ReportKind kind : kAllReports) {
         if (kind == ReportKind::RecentDocs)
             continue;

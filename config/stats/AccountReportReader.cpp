@@ -47,8 +47,7 @@ std::optional<AccountIdentity> passwdIdentity(const QString& account)
 
 AccountReportReader::AccountReportReader(QString readerProgram, ProgramFolder folder, IdentityLookup lookup)
     : readerProgram_(std::move(readerProgram)), folder_(std::move(folder)), lookup_(std::move(lookup))
-{
-}
+{}
 
 ReportTable AccountReportReader::read(const ReportRequest& request)
 {
@@ -57,7 +56,8 @@ ReportTable AccountReportReader::read(const ReportRequest& request)
         throw ReportError(QStringLiteral("there is no account named \"%1\"").arg(request.account));
     const bool switchRights = ::geteuid() == 0;
     if (switchRights && identity->uid == 0)
-        throw ReportError(QStringLiteral("the reports of \"%1\" are not read with administrator rights").arg(request.account));
+        throw ReportError(
+            QStringLiteral("the reports of \"%1\" are not read with administrator rights").arg(request.account));
 
     QProcess reader;
     QProcessEnvironment environment;
@@ -75,12 +75,13 @@ ReportTable AccountReportReader::read(const ReportRequest& request)
         }
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
     });
-    reader.start(readerProgram_, {QString::fromLatin1(kReportReaderOption), reportKey(request.kind), request.account,
-                                  isoDate(request.from), isoDate(request.to),
-                                  logdb::userLogPath(folder_.path(), request.account),
-                                  recentlyUsedListPath(identity->home)});
+    reader.start(readerProgram_,
+                 {QString::fromLatin1(kReportReaderOption), reportKey(request.kind), request.account,
+                  isoDate(request.from), isoDate(request.to), logdb::userLogPath(folder_.path(), request.account),
+                  recentlyUsedListPath(identity->home)});
     if (!reader.waitForStarted())
-        throw ReportError(QStringLiteral("cannot start the report reader %1: %2").arg(readerProgram_, reader.errorString()));
+        throw ReportError(
+            QStringLiteral("cannot start the report reader %1: %2").arg(readerProgram_, reader.errorString()));
     reader.closeWriteChannel();
 
     QByteArray answer;
@@ -91,8 +92,9 @@ ReportTable AccountReportReader::read(const ReportRequest& request)
         if (answer.size() > kMaxAnswerBytes || deadline.hasExpired()) {
             reader.kill();
             reader.waitForFinished();
-            throw ReportError(answer.size() > kMaxAnswerBytes ? QStringLiteral("the report is too large")
-                                                              : QStringLiteral("the report reader did not answer in time"));
+            throw ReportError(answer.size() > kMaxAnswerBytes
+                                  ? QStringLiteral("the report is too large")
+                                  : QStringLiteral("the report reader did not answer in time"));
         }
     }
     answer += reader.readAllStandardOutput();
@@ -108,8 +110,8 @@ int runReportReader(const QStringList& arguments)
 {
     const auto answer = [](const QByteArray& bytes) {
         const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout)
-                                 == static_cast<size_t>(bytes.size())
-                             && std::fflush(stdout) == 0;
+                == static_cast<size_t>(bytes.size())
+            && std::fflush(stdout) == 0;
         return written ? 0 : 1;
     };
     const std::optional<ReportKind> kind = reportNamed(arguments.value(0));
@@ -120,8 +122,8 @@ int runReportReader(const QStringList& arguments)
 
     const SystemClock clock;
     try {
-        return answer(encodeReport(readReport({*kind, arguments.at(1), from, to},
-                                              {arguments.at(4), arguments.at(5)}, clock)));
+        return answer(
+            encodeReport(readReport({*kind, arguments.at(1), from, to}, {arguments.at(4), arguments.at(5)}, clock)));
     } catch (const ReportError& error) {
         return answer(encodeReportFailure(error.message()));
     } catch (const std::exception& error) {

@@ -159,7 +159,8 @@ QStringList addReportIndexes(Connection& log)
         const QString name = QString::fromLatin1(index.name);
         if (present.contains(name, Qt::CaseInsensitive))
             continue;
-        log.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, QLatin1String(index.definition)));
+        log.executeScript(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, QLatin1String(index.definition)));
         made << name;
     }
     return made;

@@ -21,12 +21,11 @@ QString reportCommandUsage()
     QStringList keys;
     for (ReportKind kind : kAllReports)
         keys << QStringLiteral("                         %1 (\"%2\")").arg(reportKey(kind), reportEntryText(kind));
-    return QStringLiteral(
-               "  --report NAME --account ACCOUNT --from YYYY-MM-DD --to YYYY-MM-DD --output FILE\n"
-               "                       write a report of the account's log for the days FROM to TO\n"
-               "                       (both whole) to FILE, as the Statistic tab exports it; the\n"
-               "                       format is FILE's extension: .html, .xls, .pdf or .csv;\n"
-               "                       NAME is the report's key or its name:\n%1\n")
+    return QStringLiteral("  --report NAME --account ACCOUNT --from YYYY-MM-DD --to YYYY-MM-DD --output FILE\n"
+                          "                       write a report of the account's log for the days FROM to TO\n"
+                          "                       (both whole) to FILE, as the Statistic tab exports it; the\n"
+                          "                       format is FILE's extension: .html, .xls, .pdf or .csv;\n"
+                          "                       NAME is the report's key or its name:\n%1\n")
         .arg(keys.join(QLatin1Char('\n')));
 }
 
@@ -80,13 +79,7 @@ std::variant<ReportCommand, QString> parseReportCommand(const QStringList& argum
 int runReportCommand(const ReportCommand& command, ReportReader& reader, QTextStream& errors)
 {
     try {
-        ReportDocument document;
-        document.kind = command.request.kind;
-        document.account = command.request.account;
-        document.from = command.request.from;
-        document.to = command.request.to;
-        document.table = reader.read(command.request);
-        exportReport(document, command.format, command.output);
+        exportReport(ReportDocument::of(command.request, reader.read(command.request)), command.format, command.output);
         return 0;
     } catch (const ReportError& error) {
         errors << "zrnkd: " << error.message() << Qt::endl;

@@ -10,17 +10,16 @@ namespace keldrin::config {
 
 // The six reports of the "Statistic" tab, in the order of its chooser.
 enum class ReportKind {
-    SiteRate,       // "Most recent web sites"
-    InetTime,       // "Internet time by days"
+    SiteRate,  // "Most recent web sites"
+    InetTime,  // "Internet time by days"
     MostRecentApp,  // "Most recent programs"
-    AppWorkTime,    // "Programs time"
-    RecentDocs,     // "Most recent documnets"
-    Logons          // "Work time"
+    AppWorkTime,  // "Programs time"
+    RecentDocs,  // "Most recent documnets"
+    Logons  // "Work time"
 };
 
-inline constexpr ReportKind kAllReports[] = {ReportKind::SiteRate,      ReportKind::InetTime,
-                                             ReportKind::MostRecentApp, ReportKind::AppWorkTime,
-                                             ReportKind::RecentDocs,    ReportKind::Logons};
+inline constexpr ReportKind kAllReports[] = {ReportKind::SiteRate,    ReportKind::InetTime,   ReportKind::MostRecentApp,
+                                             ReportKind::AppWorkTime, ReportKind::RecentDocs, ReportKind::Logons};
 
 // The chooser's entry text ("Most recent web sites", ...).
 QString reportEntryText(ReportKind kind);

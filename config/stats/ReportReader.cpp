@@ -24,7 +24,8 @@ void checkLogFile(const QString& path)
 {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        throw ReportError(QStringLiteral("cannot read the log %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw ReportError(
+            QStringLiteral("cannot read the log %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (!S_ISREG(status.st_mode))
         throw ReportError(QStringLiteral("cannot read the log %1: not a regular file").arg(path));
 }

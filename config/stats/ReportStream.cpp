@@ -16,8 +16,16 @@ namespace {
 // 2 double, 3 text) and its value. Text: byte count (u32) and UTF-8.
 constexpr char kMagic[] = "KRS1";
 constexpr int kMaxColumns = 64;
-enum : quint8 { kReport = 0, kFailure = 1 };
-enum : quint8 { kNothing = 0, kInteger = 1, kReal = 2, kText = 3 };
+enum : quint8 {
+    kReport = 0,
+    kFailure = 1
+};
+enum : quint8 {
+    kNothing = 0,
+    kInteger = 1,
+    kReal = 2,
+    kText = 3
+};
 
 class Writer {
 public:
@@ -76,7 +84,10 @@ public:
         const quint32 size = u32();
         return QString::fromUtf8(take(static_cast<qsizetype>(size)), static_cast<qsizetype>(size));
     }
-    [[noreturn]] static void malformed() { throw ReportError(QStringLiteral("the report reader's answer is malformed")); }
+    [[noreturn]] static void malformed()
+    {
+        throw ReportError(QStringLiteral("the report reader's answer is malformed"));
+    }
 
 private:
     const QByteArray& bytes_;

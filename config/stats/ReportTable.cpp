@@ -32,10 +32,10 @@ QString durationText(qint64 seconds)
     const QString sign = seconds < 0 ? QStringLiteral("-") : QString();
     const qint64 magnitude = seconds < 0 ? -seconds : seconds;
     return sign
-           + QStringLiteral("%1:%2:%3")
-                 .arg(magnitude / 3600, 2, 10, zero)
-                 .arg(magnitude / 60 % 60, 2, 10, zero)
-                 .arg(magnitude % 60, 2, 10, zero);
+        + QStringLiteral("%1:%2:%3")
+              .arg(magnitude / 3600, 2, 10, zero)
+              .arg(magnitude / 60 % 60, 2, 10, zero)
+              .arg(magnitude % 60, 2, 10, zero);
 }
 
 QString displayText(const ReportValue& value, ColumnKind kind, const QLocale& locale)

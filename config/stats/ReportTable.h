@@ -11,10 +11,10 @@ namespace keldrin::config {
 // How the values of a report column are read and shown.
 enum class ColumnKind {
     Text,
-    Integer,   // a count
+    Integer,  // a count
     DateTime,  // a day number (days since 30 December 1899, local time)
-    Date,      // a day number at midnight
-    Duration   // whole seconds
+    Date,  // a day number at midnight
+    Duration  // whole seconds
 };
 
 // One cell: nothing (a NULL of the log), a number of its column's kind

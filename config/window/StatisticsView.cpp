@@ -97,7 +97,7 @@ StatisticsView::StatisticsView(const StatisticsServices& services, QWidget* pare
     layout->setRowStretch(2, 1);
 
     connect(chooser_, &QComboBox::currentIndexChanged, this, &StatisticsView::runReport);
-    connect(export_, &QPushButton::clicked, this, &StatisticsView::exportReport);
+    connect(export_, &QPushButton::clicked, this, &StatisticsView::saveShownReport);
 }
 
 StatisticsView::~StatisticsView() = default;
@@ -142,7 +142,8 @@ void StatisticsView::showChart()
                            })->seconds;
     const bool inHours = busiest >= 2 * 3600;
     const double unit = inHours ? 3600.0 : 60.0;
-    const QString what = shown_->kind == ReportKind::InetTime ? QStringLiteral("Internet time") : QStringLiteral("Work time");
+    const QString what =
+        shown_->kind == ReportKind::InetTime ? QStringLiteral("Internet time") : QStringLiteral("Work time");
     auto* bars = new QBarSet(what + (inHours ? QStringLiteral(" (hours)") : QStringLiteral(" (minutes)")));
     QStringList days;
     for (const DayTotal& total : totals) {
@@ -171,7 +172,7 @@ void StatisticsView::showChart()
     chart_->show();
 }
 
-void StatisticsView::exportReport()
+void StatisticsView::saveShownReport()
 {
     if (!shown_)
         return;
@@ -200,15 +201,9 @@ void StatisticsView::exportReport()
     if (!format)
         return;
 
-    ReportDocument document;
-    document.kind = shown_->kind;
-    document.account = shown_->account;
-    document.from = shown_->from;
-    document.to = shown_->to;
-    document.table = model_.table();
     try {
         const WaitCursor wait;
-        config::exportReport(document, *format, dialog.selectedFiles().first());
+        exportReport(ReportDocument::of(*shown_, model_.table()), *format, dialog.selectedFiles().first());
     } catch (const ExportError& error) {
         showError(error.message());
     }

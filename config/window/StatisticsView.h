@@ -62,7 +62,7 @@ public:
     const ReportModel& model() const { return model_; }
 
     // Export: asks for the file, then writes it.
-    void exportReport();
+    void saveShownReport();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,8 +3,8 @@
 // list kept, the chart for the day reports, and the export by the save
 // dialog's filter entry.
 
-#include "config/stats/ReportReader.h"
 #include "config/window/StatisticsView.h"
+#include "config/stats/ReportReader.h"
 #include "tests/config/MainWindowFixture.h"
 #include "tests/support/FakeClock.h"
 

@@ -2,6 +2,17 @@
 
 namespace keldrin::config {
 
+ReportDocument ReportDocument::of(const ReportRequest& request, ReportTable table)
+{
+    ReportDocument document;
+    document.kind = request.kind;
+    document.account = request.account;
+    document.from = request.from;
+    document.to = request.to;
+    document.table = std::move(table);
+    return document;
+}
+
 QString ReportDocument::title() const
 {
     return QStringLiteral("%1 - %2, %3 - %4")

@@ -18,6 +18,9 @@ struct ReportDocument {
     ReportTable table;
     QLocale locale;  // of the display texts
 
+    // The document of a report read for `request`, in the default locale.
+    static ReportDocument of(const ReportRequest& request, ReportTable table);
+
     // "<entry text> - <account>, <from> - <to>" (dates in the locale's short format).
     QString title() const;
     // The text of a cell as the list shows it.

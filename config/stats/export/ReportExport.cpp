@@ -38,7 +38,8 @@ public:
     explicit TemporaryBeside(const QString& target)
     {
         const QFileInfo info(target);
-        QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+        QByteArray pattern =
+            QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
         descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (descriptor_ < 0)
             throw ExportError(QStringLiteral("cannot write %1: %2").arg(target, systemError(errno)));

@@ -9,7 +9,12 @@
 
 namespace keldrin::config {
 
-enum class ExportFormat { Html, Xls, Pdf, Csv };
+enum class ExportFormat {
+    Html,
+    Xls,
+    Pdf,
+    Csv
+};
 
 // An export that failed; the message names the file and the reason.
 class ExportError : public std::runtime_error {

@@ -22,9 +22,9 @@ xls::Cell cellOf(const ReportValue& value, ColumnKind kind)
         return {static_cast<double>(*integer), xls::CellStyle::General};
     }
     if (const auto* days = std::get_if<double>(&value)) {
-        const xls::CellStyle style = kind == ColumnKind::Date       ? xls::CellStyle::Date
-                                     : kind == ColumnKind::DateTime ? xls::CellStyle::DateTime
-                                                                    : xls::CellStyle::General;
+        const xls::CellStyle style = kind == ColumnKind::Date ? xls::CellStyle::Date
+            : kind == ColumnKind::DateTime                    ? xls::CellStyle::DateTime
+                                                              : xls::CellStyle::General;
         return {*days, style};
     }
     return {};
@@ -43,7 +43,8 @@ QByteArray xlsReport(const ReportDocument& document)
     }
     for (qsizetype r = 0; r < table.rows.size(); ++r)
         for (qsizetype c = 0; c < table.columns.size(); ++c)
-            widths[c] = std::min(kMaxColumnWidth, std::max(widths[c], static_cast<int>(document.cellText(r, c).size()) + 2));
+            widths[c] =
+                std::min(kMaxColumnWidth, std::max(widths[c], static_cast<int>(document.cellText(r, c).size()) + 2));
 
     QList<xls::Sheet> sheets;
     qsizetype next = 0;

@@ -65,8 +65,8 @@ QByteArray compoundFile(const QString& name, QByteArray stream)
     quint32 difatSectors = 0;
     for (;;) {
         difatSectors = fatSectors > kHeaderDifatEntries
-                           ? (fatSectors - kHeaderDifatEntries + kIdsPerSector - 2) / (kIdsPerSector - 1)
-                           : 0;
+            ? (fatSectors - kHeaderDifatEntries + kIdsPerSector - 2) / (kIdsPerSector - 1)
+            : 0;
         if (quint64(fatSectors) * kIdsPerSector >= quint64(streamSectors) + 1 + fatSectors + difatSectors)
             break;
         ++fatSectors;
@@ -102,8 +102,8 @@ QByteArray compoundFile(const QString& name, QByteArray stream)
 
     // Directory: the root entry, the stream, two unused entries.
     const QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0)
-                                 + directoryEntry(name, 2, kNoStream, 0, static_cast<quint32>(stream.size()))
-                                 + directoryEntry({}, 0, 0, 0, 0) + directoryEntry({}, 0, 0, 0, 0);
+        + directoryEntry(name, 2, kNoStream, 0, static_cast<quint32>(stream.size())) + directoryEntry({}, 0, 0, 0, 0)
+        + directoryEntry({}, 0, 0, 0, 0);
     std::memcpy(file.data() + sectorAt(directorySector), directory.constData(), kSector);
 
     // Allocation table.

@@ -155,7 +155,8 @@ QByteArray globals(const QList<Sheet>& sheets, QList<qsizetype>& sheetPositionAt
     QByteArray stream;
     record(stream, kBof, bof(0x0005));
     record(stream, kCodePage, Bytes().u16(1200));
-    record(stream, kWindow1, Bytes().u16(0x0168).u16(0x001E).u16(0x3A5C).u16(0x23BE).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258));
+    record(stream, kWindow1,
+           Bytes().u16(0x0168).u16(0x001E).u16(0x3A5C).u16(0x23BE).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258));
     record(stream, kDateMode, Bytes().u16(0));
     for (int i = 0; i < 4; ++i)
         record(stream, kFont, font(false));
@@ -184,16 +185,25 @@ QByteArray worksheet(const Sheet& sheet, bool first)
     const int rowCount = static_cast<int>(std::min<qsizetype>(sheet.rows.size(), kMaxRows));
     int columnCount = 0;
     for (int r = 0; r < rowCount; ++r)
-        columnCount = std::max(columnCount, static_cast<int>(std::min<qsizetype>(sheet.rows.at(r).size(), kMaxColumns)));
+        columnCount =
+            std::max(columnCount, static_cast<int>(std::min<qsizetype>(sheet.rows.at(r).size(), kMaxColumns)));
 
     QByteArray stream;
     record(stream, kBof, bof(0x0010));
     record(stream, kFooter, Bytes().text(sheet.footer, false, 255));
     for (int c = 0; c < std::min<int>(static_cast<int>(sheet.columnWidths.size()), kMaxColumns); ++c) {
         const int width = std::clamp(sheet.columnWidths.at(c), 1, 255) * 256;
-        record(stream, kColInfo, Bytes().u16(static_cast<quint16>(c)).u16(static_cast<quint16>(c)).u16(static_cast<quint16>(width)).u16(kDefaultXf).u16(0).u16(0));
+        record(stream, kColInfo,
+               Bytes()
+                   .u16(static_cast<quint16>(c))
+                   .u16(static_cast<quint16>(c))
+                   .u16(static_cast<quint16>(width))
+                   .u16(kDefaultXf)
+                   .u16(0)
+                   .u16(0));
     }
-    record(stream, kDimensions, Bytes().u32(0).u32(static_cast<quint32>(rowCount)).u16(0).u16(static_cast<quint16>(columnCount)).u16(0));
+    record(stream, kDimensions,
+           Bytes().u32(0).u32(static_cast<quint32>(rowCount)).u16(0).u16(static_cast<quint16>(columnCount)).u16(0));
     for (int r = 0; r < rowCount; ++r) {
         const QList<Cell>& row = sheet.rows.at(r);
         for (int c = 0; c < std::min<int>(static_cast<int>(row.size()), kMaxColumns); ++c) {

@@ -11,10 +11,10 @@ namespace keldrin::config::xls {
 // How a cell is shown.
 enum class CellStyle {
     General,
-    Bold,      // a caption
-    Date,      // "yyyy-mm-dd"
+    Bold,  // a caption
+    Date,  // "yyyy-mm-dd"
     DateTime,  // "yyyy-mm-dd hh:mm:ss"
-    Duration   // "[h]:mm:ss" (a fraction of days)
+    Duration  // "[h]:mm:ss" (a fraction of days)
 };
 
 // A cell: empty, a number (dates and durations are day numbers, as the

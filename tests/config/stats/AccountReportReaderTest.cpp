@@ -53,9 +53,10 @@ protected:
     AccountReportReader reader(const QString& program = QStringLiteral(ZRNKD_PATH))
     {
         return AccountReportReader(program, log.folder().folder(), [this](const QString& account) {
-            return account == QLatin1String("kid") ? std::optional<AccountIdentity>({kAccountUid, kAccountGid, home.path()})
-                   : account == QLatin1String("root") ? std::optional<AccountIdentity>({0, 0, QStringLiteral("/root")})
-                                                       : std::nullopt;
+            return account == QLatin1String("kid")
+                ? std::optional<AccountIdentity>({kAccountUid, kAccountGid, home.path()})
+                : account == QLatin1String("root") ? std::optional<AccountIdentity>({0, 0, QStringLiteral("/root")})
+                                                   : std::nullopt;
         });
     }
 
@@ -104,7 +105,8 @@ TEST_F(AccountReportReaderTest, TheRecentDocumentsAreThoseOfTheSelectedAccount)
     list.write(R"(<xbel version="1.0"><bookmark href="file:///home/kid/homework.odt"/></xbel>)");
     list.close();
     list.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    for (const QString& path : {home.path() + QStringLiteral("/.local"), home.path() + QStringLiteral("/.local/share"), list.fileName()})
+    for (const QString& path :
+         {home.path() + QStringLiteral("/.local"), home.path() + QStringLiteral("/.local/share"), list.fileName()})
         giveToAccount(path);
 
     EXPECT_EQ(reader().read(request(ReportKind::RecentDocs)).rows,

@@ -15,7 +15,8 @@ using test::at;
 // The "Work time" table of events given oldest first (the list shows them newest first).
 ReportTable workTime(const QList<std::pair<DateTime, QString>>& oldestFirst)
 {
-    ReportTable table{{{QStringLiteral("DATE"), ColumnKind::DateTime}, {QStringLiteral("MESSAGE"), ColumnKind::Text}}, {}};
+    ReportTable table{{{QStringLiteral("DATE"), ColumnKind::DateTime}, {QStringLiteral("MESSAGE"), ColumnKind::Text}},
+                      {}};
     for (const auto& [when, message] : oldestFirst)
         table.rows.prepend({when.days(), message});
     return table;
@@ -41,16 +42,25 @@ TEST(DailyTotals, WorkTimeIsTheEnforcersRunsLessItsBreaksDayByDay)
         QList<qint64> expected;  // the 2nd, 3rd and 4th of March
     } cases[] = {
         {"a run", {{at(3, 2, 9, 0), started}, {at(3, 2, 10, 30), ended}}, {5400, 0, 0}},
-        {"a reload goes on with the run", {{at(3, 2, 9, 0), started}, {at(3, 2, 9, 30), started}, {at(3, 2, 10, 0), ended}},
+        {"a reload goes on with the run",
+         {{at(3, 2, 9, 0), started}, {at(3, 2, 9, 30), started}, {at(3, 2, 10, 0), ended}},
          {3600, 0, 0}},
         {"a break is not work",
-         {{at(3, 2, 9, 0), started}, {at(3, 2, 9, 10), breakStart}, {at(3, 2, 9, 10, 1), breakStart},
-          {at(3, 2, 9, 20), breakEnd}, {at(3, 2, 10, 0), ended}},
+         {{at(3, 2, 9, 0), started},
+          {at(3, 2, 9, 10), breakStart},
+          {at(3, 2, 9, 10, 1), breakStart},
+          {at(3, 2, 9, 20), breakEnd},
+          {at(3, 2, 10, 0), ended}},
          {3000, 0, 0}},
-        {"a run over midnight counts on both days", {{at(3, 2, 23, 0), started}, {at(3, 3, 1, 0), ended}}, {3600, 3600, 0}},
+        {"a run over midnight counts on both days",
+         {{at(3, 2, 23, 0), started}, {at(3, 3, 1, 0), ended}},
+         {3600, 3600, 0}},
         {"a run without its end is counted to the end of its day",
-         {{at(3, 2, 22, 0), started}, {at(3, 4, 9, 0), started}, {at(3, 4, 9, 15), ended}}, {7200, 0, 900}},
-        {"a run still going ends at the last event", {{at(3, 3, 8, 0), started}, {at(3, 3, 8, 45), breakStart}}, {0, 2700, 0}},
+         {{at(3, 2, 22, 0), started}, {at(3, 4, 9, 0), started}, {at(3, 4, 9, 15), ended}},
+         {7200, 0, 900}},
+        {"a run still going ends at the last event",
+         {{at(3, 3, 8, 0), started}, {at(3, 3, 8, 45), breakStart}},
+         {0, 2700, 0}},
         {"nothing", {}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -62,8 +72,9 @@ TEST(DailyTotals, WorkTimeIsTheEnforcersRunsLessItsBreaksDayByDay)
 
 TEST(DailyTotals, InternetTimeIsTheStretchesOfEachDay)
 {
-    const ReportTable stretches{{{QStringLiteral("DATE"), ColumnKind::Date}, {QStringLiteral("TIME"), ColumnKind::Duration}},
-                                {{test::dayOf(3, 4), qint64(60)}, {test::dayOf(3, 2), qint64(300)}, {test::dayOf(3, 2), qint64(45)}}};
+    const ReportTable stretches{
+        {{QStringLiteral("DATE"), ColumnKind::Date}, {QStringLiteral("TIME"), ColumnKind::Duration}},
+        {{test::dayOf(3, 4), qint64(60)}, {test::dayOf(3, 2), qint64(300)}, {test::dayOf(3, 2), qint64(45)}}};
 
     const QList<DayTotal> totals = dailyTotals(ReportKind::InetTime, stretches, QDate(2026, 3, 2), QDate(2026, 3, 4));
 

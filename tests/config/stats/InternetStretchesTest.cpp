@@ -22,7 +22,8 @@ TEST(InternetStretches, GapsOfTenMinutesOrMoreSplitTheRequests)
         QList<DateTime> newestFirst;
         QList<InternetStretch> expected;
     } cases[] = {
-        {"10:00, 10:05 and 10:20 are two stretches", {on(3, 10, 20), on(3, 10, 5), on(3, 10, 0)},
+        {"10:00, 10:05 and 10:20 are two stretches",
+         {on(3, 10, 20), on(3, 10, 5), on(3, 10, 0)},
          {{third, 0}, {third, 300}}},
         {"five minutes apart in time of day on two days", {on(4, 10, 5), on(3, 10, 0)}, {{fourth, 0}, {third, 0}}},
         {"exactly 600 seconds closes", {on(3, 10, 10), on(3, 10, 0)}, {{third, 0}, {third, 0}}},

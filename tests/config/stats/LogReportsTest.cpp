@@ -77,9 +77,10 @@ TEST_F(LogReportsTest, EachReportShowsTheAccountsRecordsOfTheWholePeriod)
     } cases[] = {
         {"sites: most visited first, first and last second of the period in, a host with colons whole",
          ReportKind::SiteRate, QDate(2026, 3, 2), QDate(2026, 3, 4),
-         table({visits, site}, {{qint64(3), QStringLiteral("a.test")},
-                                {qint64(2), QStringLiteral("b.test")},
-                                {qint64(1), QStringLiteral("2001:db8::1")}})},
+         table({visits, site},
+               {{qint64(3), QStringLiteral("a.test")},
+                {qint64(2), QStringLiteral("b.test")},
+                {qint64(1), QStringLiteral("2001:db8::1")}})},
         {"a one-day period holds that whole day", ReportKind::SiteRate, QDate(2026, 3, 4), QDate(2026, 3, 4),
          table({visits, site}, {{qint64(1), QStringLiteral("a.test")}})},
         {"internet time: one row per stretch, newest first, dated by the stretch's day", ReportKind::InetTime,
@@ -121,8 +122,8 @@ TEST(LogReports, AnEmptyResultKeepsItsCaptions)
         if (kind == ReportKind::RecentDocs)
             continue;
         SCOPED_TRACE(reportKey(kind).toStdString());
-        const ReportTable result =
-            readReport({kind, QStringLiteral("kid"), QDate(2026, 3, 1), QDate(2026, 3, 31)}, {log.path(), {}}, log.clock());
+        const ReportTable result = readReport({kind, QStringLiteral("kid"), QDate(2026, 3, 1), QDate(2026, 3, 31)},
+                                              {log.path(), {}}, log.clock());
         EXPECT_EQ(result.columns.size(), 2);
         EXPECT_TRUE(result.rows.isEmpty());
     }
@@ -141,9 +142,10 @@ TEST(LogReports, ALogWithoutTheIndexesGetsThemAndKeepsEveryRow)
     test::StatsLog log;
     EXPECT_EQ(addReportIndexes(log.connection()), QStringList()) << "the template lacks a report index";
 
-    log.folder().runSql(log.path(), QStringLiteral("DROP INDEX INETLOG_USERNAME_DATETIME; "
-                                                   "DROP INDEX APPLICATIONS_USERNAME_STARTTIME; "
-                                                   "DROP INDEX mainlogbase_USERNAME_DATETIME;"));
+    log.folder().runSql(log.path(),
+                        QStringLiteral("DROP INDEX INETLOG_USERNAME_DATETIME; "
+                                       "DROP INDEX APPLICATIONS_USERNAME_STARTTIME; "
+                                       "DROP INDEX mainlogbase_USERNAME_DATETIME;"));
     for (int minute = 0; minute < 30; ++minute)
         log.site(QStringLiteral("kid"), at(3, 3, 10, minute), QStringLiteral("a.test"));
     const ReportRequest sites{ReportKind::SiteRate, QStringLiteral("kid"), QDate(2026, 3, 3), QDate(2026, 3, 3)};
@@ -184,15 +186,19 @@ TEST(LogReports, AReaderClosingAsTheLastConnectionLeavesTheLogAndItsWalAsTheyWer
             QFile file(log.path() + suffix);
             struct stat status {};
             ::stat(QFile::encodeName(file.fileName()).constData(), &status);
-            files << QStringLiteral("%1 %2 %3").arg(status.st_ino).arg(status.st_size).arg(
-                         QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll().toHex().left(64) : QByteArray()));
+            files << QStringLiteral("%1 %2 %3")
+                         .arg(status.st_ino)
+                         .arg(status.st_size)
+                         .arg(QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll().toHex().left(64)
+                                                                                 : QByteArray()));
         }
         return files;
     };
     const QStringList before = state();
 
-    const ReportTable sites = readReport({ReportKind::SiteRate, QStringLiteral("kid"), QDate(2026, 3, 3), QDate(2026, 3, 3)},
-                                         {log.path(), {}}, log.clock());
+    const ReportTable sites =
+        readReport({ReportKind::SiteRate, QStringLiteral("kid"), QDate(2026, 3, 3), QDate(2026, 3, 3)},
+                   {log.path(), {}}, log.clock());
 
     EXPECT_EQ(sites.rows.size(), 1);
     EXPECT_EQ(state(), before);
@@ -206,16 +212,19 @@ TEST(LogReports, ALogThatCannotBeReadIsAnErrorWithTheReason)
         void (*spoil)(const test::StatsLog& log);
         const char* reason;
     } cases[] = {
-        {"missing table", [](const test::StatsLog& log) { log.folder().runSql(log.path(), QStringLiteral("DROP TABLE INETLOG")); },
+        {"missing table",
+         [](const test::StatsLog& log) { log.folder().runSql(log.path(), QStringLiteral("DROP TABLE INETLOG")); },
          "no such table"},
-        {"no database", [](const test::StatsLog& log) {
+        {"no database",
+         [](const test::StatsLog& log) {
              QFile file(log.path());
              file.open(QIODevice::WriteOnly | QIODevice::Truncate);
              file.write(QByteArray(4096, 'x'));
          },
          "not a database"},
         {"missing file", [](const test::StatsLog& log) { QFile::remove(log.path()); }, "No such file"},
-        {"a link in its place", [](const test::StatsLog& log) {
+        {"a link in its place",
+         [](const test::StatsLog& log) {
              QFile::rename(log.path(), log.path() + QStringLiteral(".real"));
              QFile::link(log.path() + QStringLiteral(".real"), log.path());
          },

@@ -38,7 +38,8 @@ TEST(RecentDocuments, TheLocalFilesOfTheListSortedByName)
   <bookmark href="file:///home/kid/school/zebra.odt"/>
 </xbel>
 )",
-         {QStringLiteral("/home/kid/Apple pie.txt"), QStringLiteral("/tmp/b.txt"), QStringLiteral("/home/kid/school/zebra.odt")}},
+         {QStringLiteral("/home/kid/Apple pie.txt"), QStringLiteral("/tmp/b.txt"),
+          QStringLiteral("/home/kid/school/zebra.odt")}},
         {"not a list", "<html><body>x</body></html>", {}},
         {"broken off", R"(<xbel version="1.0"><bookmark href="file:///a.txt"/>)", {}},
         {"empty", "", {}},
@@ -51,8 +52,9 @@ TEST(RecentDocuments, TheLocalFilesOfTheListSortedByName)
         file.write(c.content);
         file.close();
         const ReportTable table = recentDocuments(list);
-        EXPECT_EQ(table.columns, (QList<ReportColumn>{{QStringLiteral("File"), ColumnKind::Text},
-                                                       {QStringLiteral("Path"), ColumnKind::Text}}));
+        EXPECT_EQ(table.columns,
+                  (QList<ReportColumn>{{QStringLiteral("File"), ColumnKind::Text},
+                                       {QStringLiteral("Path"), ColumnKind::Text}}));
         EXPECT_EQ(table.rows, rowsOf(c.expected));
     }
     QFile::remove(list);

@@ -17,9 +17,9 @@ namespace {
 
 QStringList argumentsWith(const QString& option, const QString& value)
 {
-    QStringList arguments = {QStringLiteral("--report"), QStringLiteral("sites"), QStringLiteral("--account"),
-                             QStringLiteral("kid"), QStringLiteral("--from"), QStringLiteral("2026-03-01"),
-                             QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--output"),
+    QStringList arguments = {QStringLiteral("--report"),     QStringLiteral("sites"),      QStringLiteral("--account"),
+                             QStringLiteral("kid"),          QStringLiteral("--from"),     QStringLiteral("2026-03-01"),
+                             QStringLiteral("--to"),         QStringLiteral("2026-03-31"), QStringLiteral("--output"),
                              QStringLiteral("/tmp/week.xls")};
     const qsizetype at = arguments.indexOf(option);
     if (value.isNull())
@@ -31,7 +31,8 @@ QStringList argumentsWith(const QString& option, const QString& value)
 
 TEST(ReportCommand, ArgumentsNameAReportAnAccountAPeriodAndAFile)
 {
-    const auto good = parseReportCommand(argumentsWith(QStringLiteral("--report"), QStringLiteral("Internet time by days")));
+    const auto good =
+        parseReportCommand(argumentsWith(QStringLiteral("--report"), QStringLiteral("Internet time by days")));
     ASSERT_TRUE(std::holds_alternative<ReportCommand>(good));
     const ReportCommand& command = std::get<ReportCommand>(good);
     EXPECT_EQ(command.request.kind, ReportKind::InetTime);
@@ -45,8 +46,10 @@ TEST(ReportCommand, ArgumentsNameAReportAnAccountAPeriodAndAFile)
         QStringList arguments;
         const char* reason;
     } bad[] = {
-        {"unknown report", argumentsWith(QStringLiteral("--report"), QStringLiteral("traffic")), "there is no report \"traffic\""},
-        {"a path for an account", argumentsWith(QStringLiteral("--account"), QStringLiteral("../kid")), "\"../kid\" is not an account name"},
+        {"unknown report", argumentsWith(QStringLiteral("--report"), QStringLiteral("traffic")),
+         "there is no report \"traffic\""},
+        {"a path for an account", argumentsWith(QStringLiteral("--account"), QStringLiteral("../kid")),
+         "\"../kid\" is not an account name"},
         {"a date of another form", argumentsWith(QStringLiteral("--from"), QStringLiteral("1.3.2026")),
          "--from \"1.3.2026\" is not a date of the form YYYY-MM-DD"},
         {"an impossible date", argumentsWith(QStringLiteral("--to"), QStringLiteral("2026-02-30")),
@@ -56,10 +59,13 @@ TEST(ReportCommand, ArgumentsNameAReportAnAccountAPeriodAndAFile)
         {"an unknown format", argumentsWith(QStringLiteral("--output"), QStringLiteral("/tmp/week.odt")),
          "the output \"/tmp/week.odt\" must end in .html, .xls, .pdf or .csv"},
         {"a missing option", argumentsWith(QStringLiteral("--to"), QString()), "--to is missing"},
-        {"an option twice", argumentsWith(QStringLiteral("--to"), QString()) << QStringLiteral("--from") << QStringLiteral("2026-03-01"),
+        {"an option twice",
+         argumentsWith(QStringLiteral("--to"), QString()) << QStringLiteral("--from") << QStringLiteral("2026-03-01"),
          "--from is given twice"},
-        {"an option without value", argumentsWith(QStringLiteral("--to"), QString()) << QStringLiteral("--to"), "--to needs a value"},
-        {"a stray argument", argumentsWith(QStringLiteral("--to"), QString()) << QStringLiteral("-v") << QStringLiteral("x"),
+        {"an option without value", argumentsWith(QStringLiteral("--to"), QString()) << QStringLiteral("--to"),
+         "--to needs a value"},
+        {"a stray argument",
+         argumentsWith(QStringLiteral("--to"), QString()) << QStringLiteral("-v") << QStringLiteral("x"),
          "unknown argument \"-v\""},
     };
     for (const auto& c : bad) {
@@ -115,13 +121,15 @@ protected:
 
 TEST_F(ReportProgramTest, WritesTheReportWithoutADisplay)
 {
-    const QStringList period = {QStringLiteral("--account"), QStringLiteral("nobody"), QStringLiteral("--from"),
-                                QStringLiteral("2026-03-03"), QStringLiteral("--to"), QStringLiteral("2026-03-03")};
+    const QStringList period = {QStringLiteral("--account"),  QStringLiteral("nobody"), QStringLiteral("--from"),
+                                QStringLiteral("2026-03-03"), QStringLiteral("--to"),   QStringLiteral("2026-03-03")};
 
-    const auto [csvCode, csvErrors] = zrnkd(QStringList{QStringLiteral("--report"), QStringLiteral("sites")} << period
-                                             << QStringLiteral("--output") << output(QStringLiteral("sites.csv")));
-    const auto [pdfCode, pdfErrors] = zrnkd(QStringList{QStringLiteral("--report"), QStringLiteral("Work time")} << period
-                                             << QStringLiteral("--output") << output(QStringLiteral("work.PDF")));
+    const auto [csvCode, csvErrors] =
+        zrnkd(QStringList{QStringLiteral("--report"), QStringLiteral("sites")} << period << QStringLiteral("--output")
+                                                                               << output(QStringLiteral("sites.csv")));
+    const auto [pdfCode, pdfErrors] =
+        zrnkd(QStringList{QStringLiteral("--report"), QStringLiteral("Work time")}
+              << period << QStringLiteral("--output") << output(QStringLiteral("work.PDF")));
 
     EXPECT_EQ(csvCode, 0) << csvErrors.toStdString();
     EXPECT_EQ(csvErrors, QString());
@@ -138,14 +146,17 @@ TEST_F(ReportProgramTest, WritesTheReportWithoutADisplay)
 TEST_F(ReportProgramTest, BadArgumentsAndAnUnreadableLogEndWithOneClearErrorAndNoFile)
 {
     const QString target = output(QStringLiteral("out.html"));
-    const auto [usageCode, usage] = zrnkd({QStringLiteral("--report"), QStringLiteral("sites"), QStringLiteral("--output"), target});
+    const auto [usageCode, usage] =
+        zrnkd({QStringLiteral("--report"), QStringLiteral("sites"), QStringLiteral("--output"), target});
     EXPECT_EQ(usageCode, 2);
-    EXPECT_TRUE(usage.startsWith(QStringLiteral("zrnkd: --account is missing\nusage: zrnkd --report NAME"))) << usage.toStdString();
+    EXPECT_TRUE(usage.startsWith(QStringLiteral("zrnkd: --account is missing\nusage: zrnkd --report NAME")))
+        << usage.toStdString();
 
     QFile::remove(log.path());
-    const auto [code, errors] = zrnkd({QStringLiteral("--report"), QStringLiteral("sites"), QStringLiteral("--account"),
-                                        QStringLiteral("nobody"), QStringLiteral("--from"), QStringLiteral("2026-03-01"),
-                                        QStringLiteral("--to"), QStringLiteral("2026-03-31"), QStringLiteral("--output"), target});
+    const auto [code, errors] =
+        zrnkd({QStringLiteral("--report"), QStringLiteral("sites"), QStringLiteral("--account"),
+               QStringLiteral("nobody"), QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"),
+               QStringLiteral("2026-03-31"), QStringLiteral("--output"), target});
     EXPECT_EQ(code, 1);
     EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
     EXPECT_TRUE(errors.startsWith(QStringLiteral("zrnkd: cannot read the log ") + log.path())) << errors.toStdString();

@@ -3,9 +3,9 @@
 // independent reader (xlrd), the PDF's text extracted (pdftotext), CSV
 // quoting, and failures that leave nothing under the chosen name.
 
+#include "config/stats/export/ReportExport.h"
 #include "config/stats/export/CsvReportWriter.h"
 #include "config/stats/export/HtmlReportWriter.h"
-#include "config/stats/export/ReportExport.h"
 #include "config/stats/xls/CompoundFile.h"
 #include "platform/DateTime.h"
 
@@ -66,11 +66,11 @@ ReportDocument sample(QList<QList<ReportValue>> rows = {})
                               {QStringLiteral("Time"), ColumnKind::Duration},
                               {QStringLiteral("SITE"), ColumnKind::Text}};
     document.table.rows = rows.isEmpty()
-                              ? QList<QList<ReportValue>>{{DateTime::fromCivil(2026, 3, 5, 7, 8, 9).days(), qint64(12),
-                                                           qint64(3725), QStringLiteral("a.test")},
-                                                          {QStringLiteral("not a date"), std::monostate{}, qint64(0),
-                                                           QStringLiteral("Ärger, \"quoted\" & <b>")}}
-                              : rows;
+        ? QList<QList<ReportValue>>{{DateTime::fromCivil(2026, 3, 5, 7, 8, 9).days(), qint64(12), qint64(3725),
+                                     QStringLiteral("a.test")},
+                                    {QStringLiteral("not a date"), std::monostate{}, qint64(0),
+                                     QStringLiteral("Ärger, \"quoted\" & <b>")}}
+        : rows;
     return document;
 }
 
@@ -113,7 +113,8 @@ TEST_F(ReportExportTest, TextsFromTheLogNeverBecomeMarkupInTheWebPage)
 
     const QString page = QString::fromUtf8(htmlReport(document));
 
-    EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(
+        page.startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">")));
     for (const char* raw : {"<script", "<img", "<i>"})
         EXPECT_FALSE(page.contains(QLatin1String(raw))) << raw;
     for (const char* escaped : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
@@ -130,24 +131,26 @@ TEST_F(ReportExportTest, TheWorkbookReadsBackWithTheSameCellsInAnIndependentRead
     exportReport(sample(), ExportFormat::Xls, path(QStringLiteral("report.xls")));
 
     const QJsonObject book =
-        QJsonDocument::fromJson(run(kPython, {kReadXls, QStringLiteral("cells"), path(QStringLiteral("report.xls"))})).object();
+        QJsonDocument::fromJson(run(kPython, {kReadXls, QStringLiteral("cells"), path(QStringLiteral("report.xls"))}))
+            .object();
 
     const QJsonArray sheets = book.value(QStringLiteral("sheets")).toArray();
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets.at(0)[QStringLiteral("name")].toString(), QStringLiteral("Sheet 1"));
     const QJsonArray rows = sheets.at(0)[QStringLiteral("rows")].toArray();
     // [xlrd cell type (0 empty, 1 text, 2 number, 3 date), value, bold, format]
-    const QJsonArray expected = QJsonDocument::fromJson(QStringLiteral(R"([
+    const QJsonArray expected =
+        QJsonDocument::fromJson(QStringLiteral(R"([
         [[1, "DATE", 1, "General"], [1, "Count", 1, "General"], [1, "Time", 1, "General"], [1, "SITE", 1, "General"]],
         [[3, %1, 0, "yyyy-mm-dd hh:mm:ss"], [2, 12.0, 0, "General"],
          [3, %2, 0, "[h]:mm:ss"], [1, "a.test", 0, "General"]],
         [[1, "not a date", 0, "General"], [0, "", 0, "General"], [3, 0.0, 0, "[h]:mm:ss"],
          [1, "Ärger, \"quoted\" & <b>", 0, "General"]]
     ])")
-                                                            .arg(DateTime::fromCivil(2026, 3, 5, 7, 8, 9).days(), 0, 'g', 17)
-                                                            .arg(3725.0 / 86400.0, 0, 'g', 17)
-                                                            .toUtf8())
-                                      .array();
+                                    .arg(DateTime::fromCivil(2026, 3, 5, 7, 8, 9).days(), 0, 'g', 17)
+                                    .arg(3725.0 / 86400.0, 0, 'g', 17)
+                                    .toUtf8())
+            .array();
     ASSERT_EQ(rows.size(), expected.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         for (qsizetype c = 0; c < 4; ++c) {
@@ -243,7 +246,8 @@ TEST_F(ReportExportTest, ThePdfHoldsTheRowsAsTextWithTheCaptionsOnEveryPage)
         QStringList cells;
         for (qsizetype c = 0; c < 4; ++c)
             cells << QRegularExpression::escape(document.cellText(r, c));
-        const QRegularExpression row(QStringLiteral("^\\s*") + cells.join(QStringLiteral(" +")) + QStringLiteral("\\s*$"));
+        const QRegularExpression row(QStringLiteral("^\\s*") + cells.join(QStringLiteral(" +"))
+                                     + QStringLiteral("\\s*$"));
         EXPECT_EQ(lines.filter(row).size(), 1) << cells.join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -256,10 +260,11 @@ TEST(CsvReport, FieldsAreQuotedAsRfc4180Says)
                            {std::monostate{}, qint64(2), qint64(0), QStringLiteral("say \"hi\"")},
                            {std::monostate{}, qint64(3), qint64(0), QStringLiteral("plain")}};
 
-    EXPECT_EQ(csvReport(document), QByteArray("DATE,Count,Time,\"a,b\"\r\n"
-                                              ",1,00:01:01,\"line\r\nbreak\"\r\n"
-                                              ",2,00:00:00,\"say \"\"hi\"\"\"\r\n"
-                                              ",3,00:00:00,plain\r\n"));
+    EXPECT_EQ(csvReport(document),
+              QByteArray("DATE,Count,Time,\"a,b\"\r\n"
+                         ",1,00:01:01,\"line\r\nbreak\"\r\n"
+                         ",2,00:00:00,\"say \"\"hi\"\"\"\r\n"
+                         ",3,00:00:00,plain\r\n"));
 }
 
 TEST_F(ReportExportTest, AFailedExportLeavesNothingUnderTheChosenName)

@@ -1,8 +1,8 @@
 // What a report reader process hands back: a report or its failure, and
 // nothing else is taken for either.
 
-#include "config/stats/ReportReader.h"
 #include "config/stats/ReportStream.h"
+#include "config/stats/ReportReader.h"
 #include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@ namespace {
 ReportTable everyKind()
 {
     return {{{QStringLiteral("DATE"), ColumnKind::DateTime}, {QStringLiteral("Ärger <x>"), ColumnKind::Text}},
-            {{46083.5, QStringLiteral("a,b \"c\"\n日本")}, {std::monostate{}, QString()}, {qint64(-7), QStringLiteral("x")}}};
+            {{46083.5, QStringLiteral("a,b \"c\"\n日本")},
+             {std::monostate{}, QString()},
+             {qint64(-7), QStringLiteral("x")}}};
 }
 
 QString failureOf(const QByteArray& bytes)
