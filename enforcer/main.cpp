@@ -29,6 +29,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "platform/x11/XcbConnection.h"
+#include "shared/timerules/GuardCounters.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -37,6 +38,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,7 +159,8 @@ int main(int argc, char* argv[])
             auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
-        }});
+        },
+        timerules::guardCountersPath(timerules::kDefaultGuardStateFolder, ::getuid())});
     EnforcerWindow window(enforcer, registry, folder);
     // A refused session call or a session that cannot be found is said once
     // until the text changes.

@@ -1,6 +1,7 @@
 #include "enforcer/core/Enforcer.h"
 
 #include "platform/os/Shell.h"
+#include "shared/ActiveProfile.h"
 #include "shared/FileStamp.h"
 #include "shared/LogDatabaseFormat.h"
 #include "shared/ProfilePassword.h"
@@ -37,6 +38,7 @@ Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
       pauseAttempts_(env_.clock)
 {
     pauseTimer_.setSingleShot(true);
+    timeLog_.countFromGuard(env_.guardCounters);
     connect(&timers_.profileTimer, &QTimer::timeout, this, &Enforcer::watchProfile);
     connect(&pauseTimer_, &QTimer::timeout, this, &Enforcer::endPause);
 }
@@ -80,9 +82,7 @@ void Enforcer::startUp()
 
 QString Enforcer::buildProfilePath() const
 {
-    const QString name = SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text);
-    const QString folder = env_.folder.file(QStringLiteral("Profile\\"));
-    return resolveCaseInsensitive(joinPath(folder, QStringLiteral("\\") + name + QStringLiteral(".kdn")));
+    return activeProfilePath(env_.folder, env_.registry);
 }
 
 Enforcer::State Enforcer::state() const

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace keldrin::enforcer {
+namespace keldrin::timerules {
 
-// The weekly schedule as the enforcer reads it: each item is key=value, the
+// The weekly schedule as the enforcer and the guard read it: each item is key=value, the
 // key being the hour of the day followed by the weekday digit (140 = Monday
 // 14:00-14:59, 236 = Sunday 23:00-23:59, 00 = Monday 0:00-0:59). An hour is
 // forbidden when any item with its key has a value other than "0" (an item
@@ -35,4 +35,4 @@ private:
     QSet<QString> forbidden_;  // keys of the forbidden hours
 };
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin::timerules

@@ -1,9 +1,9 @@
-#include "enforcer/timecontrol/WeeklySchedule.h"
+#include "shared/timerules/WeeklySchedule.h"
 
 #include "shared/ScheduleFormat.h"
 #include "shared/TextHelpers.h"
 
-namespace keldrin::enforcer {
+namespace keldrin::timerules {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::optional<std::int64_t> WeeklySchedule::secondsUntilForbidden(const DateTime
     return secondsUntil(now, true);
 }
 
-}  // namespace keldrin::enforcer
+}  // namespace keldrin::timerules
