@@ -11,24 +11,21 @@
 #include "config/window/AccountButton.h"
 #include "config/window/MainWindow.h"
 #include "config/window/Prompter.h"
+#include "config/window/pages/MainSettingsPage.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
 #include "platform/registry/Registry.h"
 #include "shared/SettingsKey.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QSlider>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -75,10 +72,10 @@ int takePicture(MainWindow& window, const QString& file)
     }
     if (!window.accountButtons().isEmpty())
         window.accountButtons().first()->click();
-    window.findChild<QSlider*>(QStringLiteral("sTrackBar1"))->setValue(2);
+    window.mainSettingsPage().setAgePosition(AgePosition::Age9to11);
     for (const auto& [hour, day] : {std::pair{21, 4}, std::pair{22, 4}, std::pair{22, 5}, std::pair{23, 5}})
         window.scheduleGrid().toggle(window.scheduleGrid().index(day, hour));
-    window.findChild<QTabWidget*>(QStringLiteral("MainPage"))->setCurrentIndex(1);
+    window.showPage(1);
     QApplication::processEvents();
     if (!window.grab().save(file, "PNG")) {
         std::fprintf(stderr, "zrnkd: cannot save %s\n", qPrintable(file));
@@ -101,7 +98,7 @@ int printHelp(const QStringList&, int, char**);
 int registerStartup(const QStringList&, int, char**)
 {
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
-    Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     try {
         StartupRegistration(folder).registerEnforcer(registry);
     } catch (const std::exception& error) {
@@ -132,7 +129,7 @@ int writeReport(const QStringList& arguments, int argc, char** argv)
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(previous);
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
-    AccountReportReader reader(folder.file(QStringLiteral("zrnkd")), folder);
+    AccountReportReader reader(folder.program(QStringLiteral("zrnkd")), folder);
     return runReportCommand(std::get<ReportCommand>(parsed), reader, errors);
 }
 
@@ -188,16 +185,16 @@ int main(int argc, char* argv[])
     for (const CommandLineMode& mode : kCommandLineModes) {
         if (arguments.value(0) != QLatin1String(mode.option))
             continue;
-        if (mode.needsAdministrator && ::geteuid() != 0)
+        if (mode.needsAdministrator && !processIsAdministrator())
             return refuseNonAdministrator(argv[0]);
         return mode.run(arguments, argc, argv);
     }
 
-    if (::geteuid() != 0)
+    if (!processIsAdministrator())
         return refuseNonAdministrator(argv[0]);
 
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
-    Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     const bool picture = arguments.value(0) == QLatin1String("--screenshot") && arguments.size() == 2;
 
     QApplication app(argc, argv);
@@ -211,7 +208,9 @@ int main(int argc, char* argv[])
     WidgetPrompter widgetPrompter;
     PicturePrompter picturePrompter;
     Prompter& prompter = picture ? static_cast<Prompter&>(picturePrompter) : widgetPrompter;
-    MainWindow window({folder, clock, registry, prompter, AccountSources{},
+    // The reports are read by zrnkd itself, started with the account's rights.
+    AccountReportReader reports(folder.program(QStringLiteral("zrnkd")), folder);
+    MainWindow window({folder, clock, registry, prompter, reports, AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                        picture ? QString() : StartupRegistration::kSystemAutostartFolder});
     window.show();

@@ -3,7 +3,6 @@
 #include "config/stats/RecentDocuments.h"
 #include "config/stats/ReportStream.h"
 #include "platform/Clock.h"
-#include "shared/LogDatabaseFormat.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -77,7 +76,7 @@ ReportTable AccountReportReader::read(const ReportRequest& request)
     });
     reader.start(readerProgram_,
                  {QString::fromLatin1(kReportReaderOption), reportKey(request.kind), request.account,
-                  isoDate(request.from), isoDate(request.to), logdb::userLogPath(folder_.path(), request.account),
+                  isoDate(request.from), isoDate(request.to), folder_.userLogPath(request.account),
                   recentlyUsedListPath(identity->home)});
     if (!reader.waitForStarted())
         throw ReportError(

@@ -1,10 +1,9 @@
 // The Statistic tab: the period reset when shown, a report run only when the
 // choice changes, the list filled in one go, errors in the error box with the
-// list kept, the chart for the day reports, and the export by the save
-// dialog's filter entry.
+// list kept, the chart for the day reports, the export by the save dialog's
+// filter entry, and the selected account handed to the page by the window.
 
-#include "config/window/StatisticsView.h"
-#include "config/stats/ReportReader.h"
+#include "config/window/pages/StatisticPage.h"
 #include "tests/config/MainWindowFixture.h"
 #include "tests/support/FakeClock.h"
 
@@ -23,28 +22,9 @@
 namespace keldrin::config {
 namespace {
 
-// Answers with a table per report, or an error; records what was asked.
-class FakeReportReader final : public ReportReader {
-public:
-    ReportTable read(const ReportRequest& request) override
-    {
-        requests.append(request);
-        if (!failure.isEmpty())
-            throw ReportError(failure);
-        ReportTable table;
-        table.columns = {{QStringLiteral("DATE"), ColumnKind::Date}, {QStringLiteral("TIME"), ColumnKind::Duration}};
-        for (int i = 0; i < rows; ++i)
-            table.rows.append({DateTime::fromCivil(2026, 3, 2).days(), qint64(60 * i)});
-        return table;
-    }
-    QList<ReportRequest> requests;
-    QString failure;
-    int rows = 3;
-};
-
-class StatisticsViewTest : public ::testing::Test {
+class StatisticPageTest : public ::testing::Test {
 protected:
-    StatisticsViewTest() { view.setAccount(QStringLiteral("kid")); }
+    StatisticPageTest() { view.setAccount(QStringLiteral("kid")); }
 
     void choose(ReportKind kind) { view.chooser()->setCurrentIndex(static_cast<int>(kind)); }
 
@@ -69,14 +49,14 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
     }
 
-    FakeReportReader reader;
+    test::FakeReportReader reader;
     test::ScriptedPrompter prompter;
     test::FakeClock clock{DateTime::fromCivil(2026, 3, 17, 15, 0)};
-    StatisticsView view{{reader, prompter, clock, QStringLiteral("Keldrin")}};
+    StatisticPage view{{reader, prompter, clock, QStringLiteral("Keldrin")}};
     QTemporaryDir dir;
 };
 
-TEST_F(StatisticsViewTest, AReportRunsWhenTheChoiceChangesWithThePeriodShown)
+TEST_F(StatisticPageTest, AReportRunsWhenTheChoiceChangesWithThePeriodShown)
 {
     EXPECT_EQ(view.chooser()->currentIndex(), -1);
     EXPECT_EQ(view.chooser()->count(), 6);
@@ -112,7 +92,7 @@ TEST_F(StatisticsViewTest, AReportRunsWhenTheChoiceChangesWithThePeriodShown)
     EXPECT_FALSE(view.chart()->isVisible());
 }
 
-TEST_F(StatisticsViewTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
+TEST_F(StatisticPageTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
 {
     choose(ReportKind::Logons);
     reader.failure = QStringLiteral("no such table: INETLOG");
@@ -126,7 +106,7 @@ TEST_F(StatisticsViewTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
     EXPECT_EQ(view.list()->model()->rowCount(), 3);
 }
 
-TEST_F(StatisticsViewTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAndCancelWritesNothing)
+TEST_F(StatisticPageTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAndCancelWritesNothing)
 {
     EXPECT_FALSE(view.exportButton()->isEnabled()) << "nothing to export before a report ran";
     choose(ReportKind::InetTime);
@@ -156,6 +136,25 @@ TEST_F(StatisticsViewTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameA
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages.at(0).text.startsWith(QStringLiteral("cannot write ")));
     EXPECT_TRUE(prompter.dialogs.empty());
+}
+
+// The main window hands the page the account selected in the account bar.
+class StatisticTabTest : public test::MainWindowFixture {};
+
+TEST_F(StatisticTabTest, ReportsAreReadForTheSelectedAccount)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("bob"));
+    window->show();
+    window->showPage(6);
+    auto* page = window->findChild<StatisticPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->caption(), QStringLiteral("Statistic"));
+    page->chooser()->setCurrentIndex(static_cast<int>(ReportKind::SiteRate));
+
+    ASSERT_EQ(reports.requests.size(), 1);
+    EXPECT_EQ(reports.requests.at(0).account, QStringLiteral("bob"));
+    EXPECT_EQ(reports.requests.at(0).from, QDate(clock.now().date().year(), clock.now().date().month(), 1));
 }
 
 }  // namespace

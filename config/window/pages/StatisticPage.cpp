@@ -1,4 +1,4 @@
-#include "config/window/StatisticsView.h"
+#include "config/window/pages/StatisticPage.h"
 
 #include "config/stats/DailyTotals.h"
 #include "config/stats/ReportReader.h"
@@ -39,8 +39,7 @@ public:
 
 }  // namespace
 
-StatisticsView::StatisticsView(const StatisticsServices& services, QWidget* parent)
-    : QWidget(parent), services_(services)
+StatisticPage::StatisticPage(const StatisticsContext& context, QWidget* parent) : PolicyPage(parent), context_(context)
 {
     setObjectName(QStringLiteral("sTabSheet4"));
     auto* layout = new QGridLayout(this);
@@ -96,21 +95,21 @@ StatisticsView::StatisticsView(const StatisticsServices& services, QWidget* pare
     layout->addWidget(chart_, 3, 0, 1, 4);
     layout->setRowStretch(2, 1);
 
-    connect(chooser_, &QComboBox::currentIndexChanged, this, &StatisticsView::runReport);
-    connect(export_, &QPushButton::clicked, this, &StatisticsView::saveShownReport);
+    connect(chooser_, &QComboBox::currentIndexChanged, this, &StatisticPage::runReport);
+    connect(export_, &QPushButton::clicked, this, &StatisticPage::saveShownReport);
 }
 
-StatisticsView::~StatisticsView() = default;
+StatisticPage::~StatisticPage() = default;
 
-void StatisticsView::showEvent(QShowEvent* event)
+void StatisticPage::showEvent(QShowEvent* event)
 {
-    const QDate today = services_.clock.now().date();
+    const QDate today = context_.clock.now().date();
     begin_->setDate(QDate(today.year(), today.month(), 1));
     end_->setDate(today);
-    QWidget::showEvent(event);
+    PolicyPage::showEvent(event);
 }
 
-void StatisticsView::runReport(int entry)
+void StatisticPage::runReport(int entry)
 {
     if (entry < 0 || entry >= static_cast<int>(std::size(kAllReports)))
         return;
@@ -118,7 +117,7 @@ void StatisticsView::runReport(int entry)
     ReportTable table;
     try {
         const WaitCursor wait;
-        table = services_.reader.read(request);
+        table = context_.reader.read(request);
     } catch (const ReportError& error) {
         showError(error.message());
         return;
@@ -129,7 +128,7 @@ void StatisticsView::runReport(int entry)
     showChart();
 }
 
-void StatisticsView::showChart()
+void StatisticPage::showChart()
 {
     const QList<DayTotal> totals = dailyTotals(shown_->kind, model_.table(), shown_->from, shown_->to);
     if (totals.isEmpty()) {
@@ -172,7 +171,7 @@ void StatisticsView::showChart()
     chart_->show();
 }
 
-void StatisticsView::saveShownReport()
+void StatisticPage::saveShownReport()
 {
     if (!shown_)
         return;
@@ -195,7 +194,7 @@ void StatisticsView::saveShownReport()
                 dialog.setDefaultSuffix(entry.extension);
         }
     });
-    if (services_.prompter.run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (context_.prompter.run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::optional<ExportFormat> format = formatOfDialogFilter(dialog.selectedNameFilter());
     if (!format)
@@ -209,9 +208,9 @@ void StatisticsView::saveShownReport()
     }
 }
 
-void StatisticsView::showError(const QString& message)
+void StatisticPage::showError(const QString& message)
 {
-    services_.prompter.message(this, QMessageBox::Critical, services_.errorTitle, message);
+    context_.prompter.message(this, QMessageBox::Critical, context_.errorTitle, message);
 }
 
 }  // namespace keldrin::config

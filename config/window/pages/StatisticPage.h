@@ -2,15 +2,13 @@
 
 #include "config/stats/ReportKind.h"
 #include "config/stats/ReportModel.h"
-
-#include <QWidget>
+#include "config/window/pages/PolicyPage.h"
 
 #include <optional>
 
 class QChartView;
 class QComboBox;
 class QDateEdit;
-class QFileDialog;
 class QPushButton;
 class QTreeView;
 
@@ -23,17 +21,19 @@ namespace keldrin::config {
 class Prompter;
 class ReportReader;
 
-// What the statistics view uses: the reports, the parent's questions, today.
-struct StatisticsServices {
+// What the Statistic tab uses: the reports of an account, the parent's
+// questions and dialogs, today.
+struct StatisticsContext {
     ReportReader& reader;
     Prompter& prompter;
     const Clock& clock;
     QString errorTitle;  // of the error box
 };
 
-// The "Statistic" tab: the report chooser, the period, the report list with
-// a chart of the days below it (for "Internet time by days" and "Work
-// time"), and "Export".
+// "Statistic" (sTabSheet4): the report chooser, the period, the report list
+// with a chart of the days below it (for "Internet time by days" and "Work
+// time"), and "Export". It reads the selected account's log and edits nothing
+// of the policy.
 //
 // - Shown: the period becomes the first of this month to today; the list
 //   stays as it is.
@@ -44,14 +44,16 @@ struct StatisticsServices {
 // - Export saves what the list shows, in the format of the save dialog's
 //   filter entry (whatever extension the name has); cancelling writes
 //   nothing; a failure is reported once and leaves no file.
-class StatisticsView final : public QWidget {
+class StatisticPage final : public PolicyPage {
     Q_OBJECT
 public:
-    explicit StatisticsView(const StatisticsServices& services, QWidget* parent = nullptr);
-    ~StatisticsView() override;
+    explicit StatisticPage(const StatisticsContext& context, QWidget* parent = nullptr);
+    ~StatisticPage() override;
 
+    QString caption() const override { return QStringLiteral("Statistic"); }
     // The account whose log the reports read (the selected account).
-    void setAccount(const QString& account) { account_ = account; }
+    void setAccount(const QString& account) override { account_ = account; }
+    const QString& account() const { return account_; }
 
     QComboBox* chooser() const { return chooser_; }
     QDateEdit* beginDate() const { return begin_; }
@@ -72,7 +74,7 @@ private:
     void showChart();
     void showError(const QString& message);
 
-    StatisticsServices services_;
+    StatisticsContext context_;
     QString account_;
     ReportModel model_;
     // The request whose rows the list shows.
