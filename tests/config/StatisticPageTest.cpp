@@ -138,23 +138,40 @@ TEST_F(StatisticPageTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAn
     EXPECT_TRUE(prompter.dialogs.empty());
 }
 
-// The main window hands the page the account selected in the account bar.
-class StatisticTabTest : public test::MainWindowFixture {};
+// The main window hands the page the account selected in the account bar;
+// another account's rows never stay in the list.
+class StatisticTabTest : public test::MainWindowFixture {
+protected:
+    StatisticPage& showStatistics()
+    {
+        window->show();
+        window->showPage(6);
+        auto* page = window->findChild<StatisticPage*>();
+        EXPECT_TRUE(page);
+        return *page;
+    }
+};
 
-TEST_F(StatisticTabTest, ReportsAreReadForTheSelectedAccount)
+TEST_F(StatisticTabTest, ReportsAreReadForTheSelectedAccountAndAnotherAccountEmptiesTheList)
 {
     startLoggedIn();
     clickAccount(QStringLiteral("bob"));
-    window->show();
-    window->showPage(6);
-    auto* page = window->findChild<StatisticPage*>();
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->caption(), QStringLiteral("Statistic"));
-    page->chooser()->setCurrentIndex(static_cast<int>(ReportKind::SiteRate));
-
+    StatisticPage& page = showStatistics();
+    EXPECT_EQ(page.caption(), QStringLiteral("Statistic"));
+    page.chooser()->setCurrentIndex(static_cast<int>(ReportKind::SiteRate));
     ASSERT_EQ(reports.requests.size(), 1);
     EXPECT_EQ(reports.requests.at(0).account, QStringLiteral("bob"));
     EXPECT_EQ(reports.requests.at(0).from, QDate(clock.now().date().year(), clock.now().date().month(), 1));
+    EXPECT_EQ(page.list()->model()->rowCount(), 3);
+
+    clickAccount(QStringLiteral("anna"));
+    EXPECT_EQ(page.list()->model()->rowCount(), 0) << "bob's rows are not shown under anna";
+    EXPECT_FALSE(page.exportButton()->isEnabled());
+    EXPECT_FALSE(page.chart()->isVisible());
+    showStatistics();
+    page.chooser()->setCurrentIndex(static_cast<int>(ReportKind::SiteRate));
+    ASSERT_EQ(reports.requests.size(), 2) << "the report chosen before runs again for anna";
+    EXPECT_EQ(reports.requests.at(1).account, QStringLiteral("anna"));
 }
 
 }  // namespace

@@ -101,6 +101,18 @@ StatisticPage::StatisticPage(const StatisticsContext& context, QWidget* parent) 
 
 StatisticPage::~StatisticPage() = default;
 
+void StatisticPage::setAccount(const QString& account)
+{
+    if (account == account_)
+        return;
+    account_ = account;
+    shown_.reset();
+    model_.setTable({});
+    export_->setEnabled(false);
+    chart_->hide();
+    chooser_->setCurrentIndex(-1);
+}
+
 void StatisticPage::showEvent(QShowEvent* event)
 {
     const QDate today = context_.clock.now().date();

@@ -35,6 +35,8 @@ struct StatisticsContext {
 // time"), and "Export". It reads the selected account's log and edits nothing
 // of the policy.
 //
+// - Another account selected: the list is emptied, no report is chosen and
+//   "Export" is disabled.
 // - Shown: the period becomes the first of this month to today; the list
 //   stays as it is.
 // - A choice of another report runs it for the account with the dates shown
@@ -51,8 +53,10 @@ public:
     ~StatisticPage() override;
 
     QString caption() const override { return QStringLiteral("Statistic"); }
-    // The account whose log the reports read (the selected account).
-    void setAccount(const QString& account) override { account_ = account; }
+    // The account whose log the reports read (the selected account). Another
+    // account empties the list and the choice, so no account's rows are shown
+    // or exported under another's name; choosing any report then runs it.
+    void setAccount(const QString& account) override;
     const QString& account() const { return account_; }
 
     QComboBox* chooser() const { return chooser_; }
