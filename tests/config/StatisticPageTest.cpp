@@ -104,6 +104,11 @@ TEST_F(StatisticPageTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
     EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Keldrin"));
     EXPECT_EQ(prompter.messages.at(0).text, QStringLiteral("no such table: INETLOG"));
     EXPECT_EQ(view.list()->model()->rowCount(), 3);
+    EXPECT_EQ(view.chooser()->currentIndex(), static_cast<int>(ReportKind::Logons)) << "the report shown";
+
+    reader.failure.clear();
+    choose(ReportKind::SiteRate);
+    EXPECT_EQ(reader.requests.size(), 3) << "choosing the failed report again tries again";
 }
 
 TEST_F(StatisticPageTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAndCancelWritesNothing)

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QValueAxis>
 
@@ -131,6 +132,10 @@ void StatisticPage::runReport(int entry)
         const WaitCursor wait;
         table = context_.reader.read(request);
     } catch (const ReportError& error) {
+        // The chooser names the report the list still shows, so choosing the
+        // failed one again tries again.
+        const QSignalBlocker quiet(chooser_);
+        chooser_->setCurrentIndex(shown_ ? static_cast<int>(shown_->kind) : -1);
         showError(error.message());
         return;
     }

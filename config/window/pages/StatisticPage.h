@@ -42,7 +42,8 @@ struct StatisticsContext {
 // - A choice of another report runs it for the account with the dates shown
 //   (changing a date runs nothing; choosing the entry shown runs nothing).
 //   The list takes the rows in one go. An error (a missing table, a log that
-//   cannot be read) is shown in the error box; the list keeps what it had.
+//   cannot be read) is shown in the error box; the list keeps what it had
+//   and the chooser goes back to the report shown (none before the first).
 // - Export saves what the list shows, in the format of the save dialog's
 //   filter entry (whatever extension the name has); cancelling writes
 //   nothing; a failure is reported once and leaves no file.
