@@ -24,9 +24,9 @@ namespace {
 
 class StatisticPageTest : public ::testing::Test {
 protected:
-    StatisticPageTest() { view.setAccount(QStringLiteral("kid")); }
+    StatisticPageTest() { page.setAccount(QStringLiteral("kid")); }
 
-    void choose(ReportKind kind) { view.chooser()->setCurrentIndex(static_cast<int>(kind)); }
+    void choose(ReportKind kind) { page.chooser()->setCurrentIndex(static_cast<int>(kind)); }
 
     // The save dialog answered: the filter entry chosen as a parent does, the name typed, OK.
     void answerSaveDialog(int entry, const QString& name)
@@ -52,23 +52,23 @@ protected:
     test::FakeReportReader reader;
     test::ScriptedPrompter prompter;
     test::FakeClock clock{DateTime::fromCivil(2026, 3, 17, 15, 0)};
-    StatisticPage view{{reader, prompter, clock, QStringLiteral("Keldrin")}};
+    StatisticPage page{{reader, prompter, clock, QStringLiteral("Keldrin")}};
     QTemporaryDir dir;
 };
 
 TEST_F(StatisticPageTest, AReportRunsWhenTheChoiceChangesWithThePeriodShown)
 {
-    EXPECT_EQ(view.chooser()->currentIndex(), -1);
-    EXPECT_EQ(view.chooser()->count(), 6);
-    view.beginDate()->setDate(QDate(2020, 1, 1));
-    view.show();
-    EXPECT_EQ(view.beginDate()->date(), QDate(2026, 3, 1));
-    EXPECT_EQ(view.endDate()->date(), QDate(2026, 3, 17));
+    EXPECT_EQ(page.chooser()->currentIndex(), -1);
+    EXPECT_EQ(page.chooser()->count(), 6);
+    page.beginDate()->setDate(QDate(2020, 1, 1));
+    page.show();
+    EXPECT_EQ(page.beginDate()->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(page.endDate()->date(), QDate(2026, 3, 17));
 
-    view.endDate()->setDate(QDate(2026, 3, 10));
+    page.endDate()->setDate(QDate(2026, 3, 10));
     EXPECT_TRUE(reader.requests.isEmpty()) << "a date change runs nothing";
-    QSignalSpy resets(view.list()->model(), &QAbstractItemModel::modelReset);
-    QSignalSpy inserts(view.list()->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(page.list()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(page.list()->model(), &QAbstractItemModel::rowsInserted);
     reader.rows = 500;
     choose(ReportKind::InetTime);
     choose(ReportKind::InetTime);
@@ -78,18 +78,18 @@ TEST_F(StatisticPageTest, AReportRunsWhenTheChoiceChangesWithThePeriodShown)
     EXPECT_EQ(reader.requests.at(0).account, QStringLiteral("kid"));
     EXPECT_EQ(reader.requests.at(0).from, QDate(2026, 3, 1));
     EXPECT_EQ(reader.requests.at(0).to, QDate(2026, 3, 10));
-    EXPECT_EQ(view.list()->model()->rowCount(), 500);
-    EXPECT_EQ(view.list()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TIME"));
+    EXPECT_EQ(page.list()->model()->rowCount(), 500);
+    EXPECT_EQ(page.list()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TIME"));
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(inserts.size(), 0);
-    EXPECT_TRUE(view.chart()->isVisible());
+    EXPECT_TRUE(page.chart()->isVisible());
 
-    view.hide();
-    view.show();
-    EXPECT_EQ(view.endDate()->date(), QDate(2026, 3, 17)) << "showing the tab again resets the period";
-    EXPECT_EQ(view.list()->model()->rowCount(), 500) << "but not the list";
+    page.hide();
+    page.show();
+    EXPECT_EQ(page.endDate()->date(), QDate(2026, 3, 17)) << "showing the tab again resets the period";
+    EXPECT_EQ(page.list()->model()->rowCount(), 500) << "but not the list";
     choose(ReportKind::SiteRate);
-    EXPECT_FALSE(view.chart()->isVisible());
+    EXPECT_FALSE(page.chart()->isVisible());
 }
 
 TEST_F(StatisticPageTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
@@ -103,8 +103,8 @@ TEST_F(StatisticPageTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
     EXPECT_EQ(prompter.messages.at(0).icon, QMessageBox::Critical);
     EXPECT_EQ(prompter.messages.at(0).title, QStringLiteral("Keldrin"));
     EXPECT_EQ(prompter.messages.at(0).text, QStringLiteral("no such table: INETLOG"));
-    EXPECT_EQ(view.list()->model()->rowCount(), 3);
-    EXPECT_EQ(view.chooser()->currentIndex(), static_cast<int>(ReportKind::Logons)) << "the report shown";
+    EXPECT_EQ(page.list()->model()->rowCount(), 3);
+    EXPECT_EQ(page.chooser()->currentIndex(), static_cast<int>(ReportKind::Logons)) << "the report shown";
 
     reader.failure.clear();
     choose(ReportKind::SiteRate);
@@ -113,7 +113,7 @@ TEST_F(StatisticPageTest, AnErrorIsShownOnceAndTheListKeepsItsRows)
 
 TEST_F(StatisticPageTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAndCancelWritesNothing)
 {
-    EXPECT_FALSE(view.exportButton()->isEnabled()) << "nothing to export before a report ran";
+    EXPECT_FALSE(page.exportButton()->isEnabled()) << "nothing to export before a report ran";
     choose(ReportKind::InetTime);
     const struct {
         int entry;
@@ -128,16 +128,16 @@ TEST_F(StatisticPageTest, ExportWritesTheFormatOfTheChosenEntryWhateverTheNameAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         answerSaveDialog(c.entry, dir.filePath(QString::fromLatin1(c.typed)));
-        view.exportButton()->click();
+        page.exportButton()->click();
         EXPECT_EQ(start(dir.filePath(QString::fromLatin1(c.written)), static_cast<int>(c.start.size())), c.start);
     }
 
     prompter.dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
-    view.exportButton()->click();
+    page.exportButton()->click();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
     answerSaveDialog(0, dir.filePath(QStringLiteral("missing/report.html")));
-    view.exportButton()->click();
+    page.exportButton()->click();
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages.at(0).text.startsWith(QStringLiteral("cannot write ")));
     EXPECT_TRUE(prompter.dialogs.empty());
