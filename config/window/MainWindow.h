@@ -21,6 +21,7 @@ class PolicyPage;
 class ProfileEditor;
 class ProfileWindows;
 class Prompter;
+class ReportReader;
 class WorkTimePage;
 
 // What the configuration program's main window works with.
@@ -29,6 +30,7 @@ struct ConfigEnvironment {
     const Clock& clock;
     Registry& registry;  // the machine hive: start values and the settings key
     Prompter& prompter;  // every message box and modal dialog
+    ReportReader& reports;  // the Statistic tab's reports of an account
     AccountSources accounts;
     // The running account's application-data folder (its XDG config folder);
     // the folder "ZRNUtils" is made in it.
@@ -40,8 +42,9 @@ struct ConfigEnvironment {
 
 // The main window: the menus, the account bar, the page control with one page
 // per tab and the bottom bar (Help, Apply, OK). It only composes: the pages
-// show and edit the policy, the profile flow opens profiles, loads and saves,
-// and the profile windows ask.
+// show and edit the policy (the Statistic page reads the selected account's
+// reports), the profile flow opens profiles, loads and saves, and the profile
+// windows ask.
 //
 // Life: the constructor builds the window, registers the enforcer's start at
 // log-on and makes one button per local account; startUp() (right after the

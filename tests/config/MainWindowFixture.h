@@ -5,6 +5,7 @@
 #include "config/window/Prompter.h"
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/config/FakeReportReader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -129,9 +130,10 @@ protected:
 
     config::MainWindow& makeWindow()
     {
-        window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
-            program.folder(), clock, registry, prompter, sources, QDir(home.path()).filePath(QStringLiteral("config")),
-            QDir(home.path()).filePath(QStringLiteral("autostart"))});
+        window = std::make_unique<config::MainWindow>(
+            config::ConfigEnvironment{program.folder(), clock, registry, prompter, reports, sources,
+                                      QDir(home.path()).filePath(QStringLiteral("config")),
+                                      QDir(home.path()).filePath(QStringLiteral("autostart"))});
         return *window;
     }
 
@@ -168,6 +170,7 @@ protected:
     FakeClock clock;
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
+    FakeReportReader reports;
     std::unique_ptr<config::MainWindow> window;
 };
 

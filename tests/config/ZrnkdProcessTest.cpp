@@ -50,7 +50,7 @@ TEST(ZrnkdProcess, HelpNamesEveryOptionForAnyAccount)
 
     EXPECT_EQ(zrnkd.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(zrnkd.readAllStandardOutput());
-    for (const char* option : {"--register-startup", "--screenshot FILE", "--help"})
+    for (const char* option : {"--register-startup", "--report NAME", "--screenshot FILE", "--help"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
