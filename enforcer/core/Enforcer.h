@@ -15,6 +15,7 @@
 #include "enforcer/core/StartupSettings.h"
 #include "enforcer/core/TimeLog.h"
 #include "platform/DateTime.h"
+#include "shared/WebAddresses.h"
 
 #include <QObject>
 #include <QTimer>
@@ -44,7 +45,8 @@ public:
         Paused
     };
 
-    static inline const QString kUpdatesAddress = QStringLiteral("https://keldrin.example.org/updates");
+    // Opened by the tray's "Check for updates": the program's page.
+    static inline const QString kUpdatesAddress = WebAddresses::kProgramPage;
 
     explicit Enforcer(EnforcerEnvironment environment, QObject* parent = nullptr);
     ~Enforcer() override;
