@@ -8,6 +8,7 @@
 #include "enforcer/progcontrol/ProgramControl.h"
 #include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
+#include "enforcer/windows/EnforcerLanguage.h"
 #include "enforcer/windows/EnforcerWindow.h"
 #include "enforcer/windows/WindowingPlatform.h"
 #include "platform/Clock.h"
@@ -29,6 +30,7 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -147,6 +149,8 @@ int main(int argc, char* argv[])
     LinuxDesktopProxy desktopProxy(LinuxDesktopProxy::ofThisAccount());
     LinuxPeerSocketOwner peerSockets;
     const bool screen = hasWindowingPlatform();
+    // The interface language of the windows and the block page, chosen in zrnkd.
+    EnforcerLanguage language(registry, folder, QLocale::system().name());
     Enforcer enforcer(EnforcerEnvironment{
         folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
             if (!screen)
@@ -179,6 +183,7 @@ int main(int argc, char* argv[])
         [filter] { filter->StopListeners(); })));
 
     window.startUp();
+    language.translateAll();  // the tray menu is made by the start-up
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &window,
                      [&window](int) { window.close(); });

@@ -52,6 +52,7 @@ public:
     BreakAlert& breakAlert() { return alert_; }
     PauseDialog& pauseDialog() { return pauseDialog_; }
     bool hasTrayIcon() const { return trayIcon_ != nullptr; }
+    QMenu* trayMenu() const { return trayMenu_.get(); }
 
 signals:
     // A button of the lock window asks for an end action (2 restart, 3 shut
@@ -60,6 +61,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A new interface language: the tray icon's hint follows.
+    void changeEvent(QEvent* event) override;
 
 private:
     void createTrayIcon();

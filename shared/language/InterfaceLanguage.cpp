@@ -1,5 +1,6 @@
 #include "shared/language/InterfaceLanguage.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace keldrin {
@@ -74,6 +75,18 @@ QString InterfaceLanguage::translate(const char* context, const char* sourceText
     if (!file_ || !context || !sourceText)
         return QString();
     return file_->text(QString::fromUtf8(context), QString::fromUtf8(sourceText)).value_or(QString());
+}
+
+QString uiText(const char* section, const char* key, const QString& designed)
+{
+    const QString translated = QCoreApplication::translate(section, key);
+    return translated == QLatin1String(key) ? designed : translated;
+}
+
+QString uiMessage(const QString& designed)
+{
+    const QByteArray key = designed.toUtf8();
+    return uiText("Messages", key.constData(), designed);
 }
 
 QString InterfaceLanguage::codeOfLocale(const QString& localeName)

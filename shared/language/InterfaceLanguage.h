@@ -85,4 +85,11 @@ private:
     qint64 size_ = -1;
 };
 
+// A text the program builds at run time, in the interface language: `key` of
+// `section` of the language installed in the application; `designed` when
+// it has none (or no language is installed).
+QString uiText(const char* section, const char* key, const QString& designed);
+// A message of the section "Messages", keyed by its designed text.
+QString uiMessage(const QString& designed);
+
 }  // namespace keldrin

@@ -134,10 +134,10 @@ QString LanguageFile::languageName() const
 
 std::optional<QString> LanguageFile::text(const QString& section, const QString& key) const
 {
-    const auto found = sections_.constFind(folded(section));
+    const auto found = sections_.constFind(folded(section.trimmed()));
     if (found == sections_.constEnd())
         return std::nullopt;
-    const auto value = found->values.constFind(folded(key));
+    const auto value = found->values.constFind(folded(key.trimmed()));
     if (value == found->values.constEnd())
         return std::nullopt;
     return *value;

@@ -24,8 +24,8 @@ namespace keldrin {
 // first "=" that is not written "\="; in keys and values "\n" stands for a
 // line break, "\=" for "=" and "\\" for "\". A value is taken as written
 // (blanks at its ends included), only a CR before the line end is dropped.
-// Section and key names compare without regard to letter case; a repeated key
-// keeps its first value.
+// Section and key names compare without regard to letter case and to blanks
+// at their ends; a repeated key keeps its first value.
 class LanguageFile {
 public:
     static inline const QString kHeaderSection = QStringLiteral("precision language file");

@@ -8,7 +8,9 @@ namespace keldrin {
 // The reply sent instead of a blocked request: a "403 Forbidden" header with
 // "Connection: close" and a short HTML page naming `host`, every line ended by
 // CR LF. The host is written one byte per character (Latin-1), as the proxy
-// decoded it.
+// decoded it. Where the interface language installed in the application
+// translates the page ("BlockPage.Heading" and "BlockPage.Text", "%s" for the
+// host, in the section "kdnwatch.BlockPage"), the page is that text in UTF-8.
 QByteArray BlockedPage(const QString& host);
 
 // The reply to a refused CONNECT: "HTTP/1.0 403 Forbidden" and "Connection:
