@@ -16,7 +16,9 @@
 #include "platform/os/EarlierInstance.h"
 #include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
+#include "platform/os/LinuxDesktopNotifications.h"
 #include "platform/os/LinuxDesktopProxy.h"
+#include "platform/os/LinuxDiskSpace.h"
 #include "platform/os/LinuxDriveLocks.h"
 #include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/LinuxProcesses.h"
@@ -140,6 +142,7 @@ int main(int argc, char* argv[])
     LinuxWindowSystem windowSystem(display, processes);
     LinuxDriveLocks driveLocks;
     LinuxScreenCapture screenCapture(display);
+    const LinuxDiskSpace diskSpace;
     LinuxProgramStarter programStarter;
 
     // Declared before the enforcer, so they outlive the internet filter: both
@@ -152,7 +155,7 @@ int main(int argc, char* argv[])
     // The interface language of the windows and the block page, chosen in zrnkd.
     EnforcerLanguage language(registry, folder, QLocale::system().name());
     Enforcer enforcer(EnforcerEnvironment{
-        folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
+        folder, clock, accounts, registry, shell, session, writeToStandardError, [screen](const QString& text) {
             if (!screen)
                 return;
             auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
@@ -171,16 +174,22 @@ int main(int argc, char* argv[])
                                                            std::make_unique<HttpProxyListener>(proxyPorts));
     InternetFilter* filter = internetFilter.get();
     enforcer.addSubsystem(std::move(internetFilter));
-    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
+    // The account's own session bus: its notifications are the account's to see.
+    LinuxDesktopNotifications notifications(QDBusConnection::sessionBus());
+    QObject::connect(&notifications, &LinuxDesktopNotifications::failed, &window, [&enforcer](const QString& text) {
+        enforcer.diagnostics().addOnce(QStringLiteral("notifications"), text);
+    });
+    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, window, notifications));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,
                      [&endActions](int code) { endActions.PerformEndAction(code); });
     enforcer.addSubsystem(std::move(timeControl));
     // After the time control, whose load installs the hook library.
-    enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
-        enforcer,
-        ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks, screenCapture, programStarter},
-        [filter] { filter->StopListeners(); })));
+    enforcer.addSubsystem(std::make_unique<ProgramControl>(
+        programControlContext(enforcer,
+                              ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks,
+                                                     screenCapture, diskSpace, programStarter},
+                              [filter] { filter->StopListeners(); })));
 
     window.startUp();
     language.translateAll();  // the tray menu is made by the start-up

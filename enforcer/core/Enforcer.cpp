@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace keldrin::enforcer {
 
 namespace {
@@ -24,13 +26,13 @@ const QString kExitSource = QStringLiteral("exit");
 Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
-      user_(env_.accounts),
+      user_(env_.accounts, env_.session),
       diagnostics_(env_.clock, env_.echo),
       errors_(diagnostics_, env_.showError),
       policy_(env_.clock),
       log_(env_.clock, user_.name()),
       eventLog_(log_),
-      timeLog_(log_, errors_),
+      timeLog_(log_, errors_, eventLog_),
       applicationLog_(log_),
       pauseAttempts_(env_.clock)
 {
@@ -142,11 +144,9 @@ void Enforcer::applyScreenshotPeriod()
     const ProfileSettings& settings = policy_.current().settings;
     if (!settings.makescreen)
         return;
-    // A period that does not parse (0 s) would make the timer spin; keep the
-    // previous period then.
-    const int seconds = TimeTextToSeconds(settings.screentime);
-    if (seconds <= 0)
-        return;
+    // A short period (or one that does not parse: 0 s) would write a picture
+    // every second until the disk is full.
+    const int seconds = std::max(TimeTextToSeconds(settings.screentime), kShortestScreenshotSeconds);
     timers_.screenshotTimer.stop();
     timers_.screenshotTimer.setInterval(seconds * 1000);
     timers_.screenshotTimer.start();
@@ -173,7 +173,7 @@ void Enforcer::repairLogDatabase()
 
 void Enforcer::watchProfile()
 {
-    if (policy_.loaded() && !log_.checkFile())
+    if (policy_.loaded() && (!log_.checkFile() || log_.needsReopen()))
         repairLogDatabase();
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();

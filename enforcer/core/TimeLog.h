@@ -10,6 +10,7 @@
 namespace keldrin::enforcer {
 
 class ErrorReporter;
+class EventLog;
 class LogConnection;
 
 // The account's row of TIMELOGING: the state of the time accounting (the day and
@@ -17,16 +18,21 @@ class LogConnection;
 // compulsory break.
 //
 // The row is kept in memory as well as in the log. While the log is usable every
-// read goes to the file (so it sees changes made there) and every write goes to
-// both. When the log is missing or a statement fails, the failure is reported
-// once (until the log works again) and the counters go on in memory: the checks
-// never stop because the account's log file was damaged. What was counted
-// meanwhile is written into the log as soon as it takes statements again. No
-// method throws.
+// read goes to the file and every write goes to both. The account can write its
+// log, so within a run the day and week counters in memory are authoritative:
+// the first read of a run takes the file's values; after that a counter the file
+// holds lower than memory (set back, its day moved, the row deleted) is written
+// back, and the first such find of the run is reported in the event log
+// ("TIME COUNTERS RESTORED", action "ALERT") and on the diagnostic log; a higher
+// one is taken. When the log is missing or a statement fails, the failure is
+// reported once (until the log works again) and the counters go on in memory:
+// the checks never stop because the account's log file was damaged. What was
+// counted meanwhile is written into the log as soon as it takes statements
+// again (not reported: nothing was set back). No method throws.
 class TimeLog {
 public:
-    // `log` and `errors` outlive this object.
-    TimeLog(LogConnection& log, ErrorReporter& errors);
+    // `log`, `errors` and `events` outlive this object.
+    TimeLog(LogConnection& log, ErrorReporter& errors, EventLog& events);
 
     // EnsureTimeRow: creates the row when there is none (DATETIME, START,
     // BREAKSTART, BREAKEND now; LASTBREAK day zero; WORKINDAY 00:00; WORKINWEEK 0;
@@ -73,8 +79,18 @@ private:
     // a failure is reported and gives false.
     template <typename Statements>
     bool onLog(Statements statements);
-    // Reads the row from the log into memory (TimeLOging). False when there is none.
-    bool readRow();
+    // The row as the log holds it (TimeLOging); nothing when there is none.
+    std::optional<Row> readStoredRow();
+    // Reads the row and reconciles memory with it (see the class comment).
+    void readRow();
+    // Memory takes what the file holds more of; a counter the file holds less of
+    // is written back (and reported, the first time in the run).
+    void reconcileDay(const std::optional<DateTime>& storedToday);
+    void reconcile(const std::optional<Row>& stored);
+    // Takes a higher stored day counter; true when the stored one is lower
+    // (or missing) while memory counted today.
+    bool takeHigherDay(const std::optional<DateTime>& storedToday);
+    void restoreLoweredCounters();
     // Writes the memory's day and week counters into the log's row (made when missing).
     void writeCounters();
     void insertRow(const DateTime& breakStart, const DateTime& breakEnd);
@@ -84,9 +100,11 @@ private:
 
     LogConnection& log_;
     ErrorReporter& errors_;
-    Row row_;
+    EventLog& events_;
+    Row row_;  // exists: memory holds this run's counters, which are authoritative
     bool failing_ = false;  // the last statement failed: reported, not again until one works
     bool countersPending_ = false;  // the memory counted what the log has not got
+    bool loweringReported_ = false;  // a set-back counter was reported in this run
     Query insTimeLog_;
     Query timeLoging_;
     Query upTimeLog_;

@@ -181,6 +181,19 @@ void InternetFilter::applyDesktopProxy()
             QStringLiteral("desktop proxy setting failed: %1").arg(result.errors.join(QStringLiteral("; "))));
 }
 
+void InternetFilter::putDesktopProxyBack()
+{
+    const DesktopProxyResult result = context_.desktopProxy.restore();
+    DiagnosticLog& diagnostics = context_.core.diagnostics;
+    if (!result.changed.isEmpty())
+        diagnostics.add(
+            QStringLiteral("desktop proxy setting put back: %1").arg(result.changed.join(QStringLiteral(", "))));
+    if (!result.ok())
+        diagnostics.addOnce(kDesktopProxyKey,
+                            QStringLiteral("desktop proxy setting cannot be put back: %1")
+                                .arg(result.errors.join(QStringLiteral("; "))));
+}
+
 void InternetFilter::RebuildRuleLists()
 {
     const UserPolicy& policy = context_.core.policy.user;
@@ -280,6 +293,10 @@ void InternetFilter::timersStarted()
     config_.trafficLimitMB = policy.user.trafLimit;
     config_.allowOnlySites = policy.user.allowOnlySites;
     config_.allowedSites = AllowedSites(policy.allowedSites);
+    // The filter switched off, or no policy for the account any more: the
+    // browsers get the setting they had before the filter's.
+    if (!policy.user.enableInet)
+        putDesktopProxyBack();
 }
 
 void InternetFilter::policyLoaded()

@@ -33,6 +33,11 @@ namespace keldrin::enforcer {
 // open, the text of a failing rule file, database statement or registry write
 // otherwise. A desktop proxy setting that cannot be written is a diagnostic
 // line, once while the same failure repeats.
+//
+// A load that finds EnableInet off (switched off, or no row for the account)
+// puts the desktop's proxy setting back as it was before the filter set it;
+// the exit leaves it set, so a killed or ended enforcer leaves the browsers
+// without a way out rather than unfiltered.
 class InternetFilter : public QObject, public EnforcerSubsystem, public ProxyListenerEvents {
 public:
     static constexpr quint16 kHttpPort = 8080;
@@ -119,6 +124,7 @@ private:
     InternetLog::Reports internetLogReports();
     void filterRequest(ClientHeader& header, bool tunnel);
     void applyDesktopProxy();
+    void putDesktopProxyBack();
 
     InternetFilterContext context_;
     RuleLists ruleLists_;

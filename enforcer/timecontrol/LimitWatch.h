@@ -1,8 +1,17 @@
 #pragma once
 
+#include "platform/DateTime.h"
+
+#include <QString>
+
+namespace keldrin {
+struct UserPolicy;
+}
+
 namespace keldrin::enforcer {
 
 class EndActions;
+enum class StopSource;
 class TimeAccounting;
 struct TimeControlContext;
 
@@ -21,13 +30,17 @@ public:
     // Every 2 s: first the daily part (EnableTotalTime and the active user), then
     // the weekly part (EnableWeek and the active user). A part whose counter is
     // greater than its limit switches counting off and locks the session (end
-    // action 5, whatever Actions says); otherwise it switches counting on. With
+    // action 5, whatever Actions says, with the lock window saying which total
+    // is used up and no countdown); otherwise it switches counting on. With
     // both parts on, the weekly part has the last word on counting. Throws
     // DatabaseError when a statement fails (the check ends there).
     void checkLimits();
 
+    // The daily limit in seconds on the day of `now` (the bonus on Saturday and Sunday).
+    static int dailyLimitSeconds(const UserPolicy& policy, const DateTime& now);
+
 private:
-    void enforce(bool exceeded);
+    void enforce(StopSource source, const QString& reason, bool exceeded);
 
     const TimeControlContext& context_;
     TimeAccounting& accounting_;

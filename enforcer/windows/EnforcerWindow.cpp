@@ -86,9 +86,30 @@ void EnforcerWindow::showBreakWarning()
     alert_.showAlert();
 }
 
-void EnforcerWindow::showLockWindow(const QString& message, int breakSeconds)
+void EnforcerWindow::showLockWindow(const LockNotice& notice)
 {
-    lockWindow_.showLock(message, breakSeconds);
+    lockWindow_.showLock(notice);
+}
+
+void EnforcerWindow::hideLockWindow()
+{
+    if (lockWindow_.isVisible())
+        lockWindow_.hideAfterBreak();
+}
+
+void EnforcerWindow::setTimeLeftText(const QString& text)
+{
+    if (text == timeLeftText_)
+        return;
+    timeLeftText_ = text;
+    if (trayIcon_)
+        trayIcon_->setToolTip(trayToolTip());
+}
+
+QString EnforcerWindow::trayToolTip() const
+{
+    const QString hint = uiMessage(kTrayHint);
+    return timeLeftText_.isEmpty() ? hint : hint + QLatin1Char('\n') + timeLeftText_;
 }
 
 quintptr EnforcerWindow::mainWindowHandle()
@@ -106,7 +127,7 @@ void EnforcerWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && trayIcon_)
-        trayIcon_->setToolTip(uiMessage(kTrayHint));
+        trayIcon_->setToolTip(trayToolTip());
 }
 
 void EnforcerWindow::createTrayIcon()
@@ -126,7 +147,7 @@ void EnforcerWindow::createTrayIcon()
     trayMenu_->addAction(QStringLiteral("Check for updates"), &enforcer_, &Enforcer::CheckForUpdates)
         ->setObjectName(QStringLiteral("Checkforupdates1"));
     trayIcon_ = new QSystemTrayIcon(trayIconImage(), this);
-    trayIcon_->setToolTip(uiMessage(kTrayHint));
+    trayIcon_->setToolTip(trayToolTip());
     trayIcon_->setContextMenu(trayMenu_.get());
     trayIcon_->show();
 }

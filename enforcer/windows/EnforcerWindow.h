@@ -45,7 +45,9 @@ public:
     void setStatusTitle(const QString& title) override;
     void beep() override;
     void showBreakWarning() override;
-    void showLockWindow(const QString& message, int breakSeconds) override;
+    void showLockWindow(const LockNotice& notice) override;
+    void hideLockWindow() override;
+    void setTimeLeftText(const QString& text) override;
     quintptr mainWindowHandle() override;
 
     LockWindow& lockWindow() { return lockWindow_; }
@@ -53,6 +55,8 @@ public:
     PauseDialog& pauseDialog() { return pauseDialog_; }
     bool hasTrayIcon() const { return trayIcon_ != nullptr; }
     QMenu* trayMenu() const { return trayMenu_.get(); }
+    // The tray icon's tooltip: the hint, and below it the time left when known.
+    QString trayToolTip() const;
 
 signals:
     // A button of the lock window asks for an end action (2 restart, 3 shut
@@ -73,6 +77,7 @@ private:
     PauseDialog pauseDialog_;
     std::unique_ptr<QMenu> trayMenu_;
     QSystemTrayIcon* trayIcon_ = nullptr;
+    QString timeLeftText_;
 };
 
 }  // namespace keldrin::enforcer

@@ -124,7 +124,7 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     countdownLabel_->setObjectName(QStringLiteral("TimeL"));
     WindowTranslator::setTranslatable(countdownLabel_, false);  // written every second
     countdownLabel_->setAlignment(Qt::AlignCenter);
-    countdownLabel_->setGeometry(12, buttonTop + kButtonHeight + 20, kPanelWidth - 24, 24);
+    countdownLabel_->setGeometry(12, buttonTop + kButtonHeight + 6, kPanelWidth - 24, 44);
 
     keepOnTopTimer_.setInterval(10);
     countdownTimer_.setInterval(1000);
@@ -164,20 +164,24 @@ QString LockWindow::ApplySkin()
     return sheet ? *path : QString();
 }
 
-void LockWindow::showLock(const QString& message, int breakSeconds)
+void LockWindow::showLock(const LockNotice& notice)
 {
     if (isVisible())
         return;
     ApplySkin();
     allowClose_ = false;
-    messageLabel_->setText(message);
+    messageLabel_->setText(notice.message);
+    reason_ = uiMessage(notice.reason);
 
+    const int seconds = std::max(notice.secondsLeft.value_or(0), 0);
+    counting_ = seconds > 0;
     hideTimer_.stop();
-    hideTimer_.setInterval(breakSeconds * 1000);
+    hideTimer_.setInterval(seconds * 1000);
     // An interval of zero means "never": a zero single shot would fire at once.
-    if (breakSeconds > 0)
+    if (counting_)
         hideTimer_.start();
-    countdown_ = breakSeconds;
+    countdown_ = seconds;
+    countDown();
 
     countdownTimer_.start();
     keepOnTopTimer_.start();
@@ -241,7 +245,12 @@ void LockWindow::releaseInput()
 
 void LockWindow::countDown()
 {
-    countdownLabel_->setText(uiMessage(kCountdownPrefix) + SecondsToClockText(std::max(countdown_, 0)));
+    if (!counting_) {
+        countdownLabel_->setText(reason_);
+        return;
+    }
+    const QString countdown = uiMessage(kCountdownPrefix) + SecondsToClockText(countdown_);
+    countdownLabel_->setText(reason_.isEmpty() ? countdown : reason_ + QLatin1Char('\n') + countdown);
     if (countdown_ > 0)
         --countdown_;
 }

@@ -22,6 +22,7 @@ const QString kDaemon = QStringLiteral("/usr/bin/dbus-daemon");
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kConnectionName = QStringLiteral("keldrin-mock-logind");
 const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kNotificationService = QStringLiteral("org.freedesktop.Notifications");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int kStartTimeoutMs = 15000;
@@ -70,6 +71,7 @@ MockLogind::~MockLogind()
     if (connected_)
         QDBusConnection::disconnectFromBus(kConnectionName);
     stop(logind_);
+    stop(notificationDaemon_);
     stop(daemon_);
 }
 
@@ -128,29 +130,49 @@ bool MockLogind::startBus()
     return true;
 }
 
-bool MockLogind::startLogind()
+bool MockLogind::startTemplate(QProcess& process, const char* name, bool systemBus, const QString& service)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-    logind_.setProcessEnvironment(environment);
-    logind_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    logind_.start(kPython,
-                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                   QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("--logfile"),
-                   dir_.filePath(QStringLiteral("logind.log"))});
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                          QLatin1String(name)};
+    if (systemBus)
+        arguments.append(QStringLiteral("--system"));
+    arguments << QStringLiteral("--logfile") << dir_.filePath(QLatin1String(name) + QStringLiteral(".log"));
+    process.start(kPython, arguments);
     QDBusConnectionInterface* names = bus().interface();
-    if (!waitUntil([&] { return logind_.state() == QProcess::NotRunning || names->isServiceRegistered(kService); },
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning || names->isServiceRegistered(service); },
                    kStartTimeoutMs)
-        || logind_.state() == QProcess::NotRunning) {
-        error_ = QStringLiteral("the logind mock did not start");
+        || process.state() == QProcess::NotRunning) {
+        error_ = QStringLiteral("the %1 mock did not start").arg(QLatin1String(name));
         return false;
     }
+    return true;
+}
+
+bool MockLogind::startLogind()
+{
+    if (!startTemplate(logind_, "logind", true, kService))
+        return false;
     // The template's GetUser adds the uid (a number) to a text and fails.
     call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
          {kManagerInterface, QStringLiteral("GetUser"), QStringLiteral("u"), QStringLiteral("o"),
           QStringLiteral("ret = dbus.ObjectPath('/org/freedesktop/login1/user/%d' % args[0])")});
     return true;
+}
+
+bool MockLogind::startNotificationDaemon()
+{
+    return startTemplate(notificationDaemon_, "notification_daemon", false, kNotificationService);
+}
+
+QList<QVariantList> MockLogind::notifications()
+{
+    return argumentLists(call(QStringLiteral("/org/freedesktop/Notifications"), kMockInterface,
+                              QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")}, kNotificationService));
 }
 
 QDBusConnection MockLogind::bus()
@@ -163,9 +185,9 @@ QDBusConnection MockLogind::bus()
 }
 
 QDBusMessage MockLogind::call(const QString& path, const QString& interface, const QString& method,
-                              const QVariantList& arguments)
+                              const QVariantList& arguments, const QString& service)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus().call(message, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -195,6 +217,12 @@ void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
          {kManagerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
 }
 
+void MockLogind::replaceManagerMethod(const QString& method, const QString& signature, const QString& code)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(), code});
+}
+
 void MockLogind::setDisplaySession(quint32 uid, const QString& id, const QString& path)
 {
     QDBusArgument display;
@@ -214,8 +242,12 @@ void MockLogind::setProperty(const QString& path, const QString& name, const QVa
 
 QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& method)
 {
+    return argumentLists(call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method}));
+}
+
+QList<QVariantList> MockLogind::argumentLists(const QDBusMessage& reply)
+{
     QList<QVariantList> calls;
-    const QDBusMessage reply = call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method});
     if (reply.arguments().isEmpty())
         return calls;
     const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();  // a(tav)

@@ -17,7 +17,8 @@ namespace keldrin::test {
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // A private D-Bus daemon, and on it python3-dbusmock's logind template
-// (org.freedesktop.login1), for tests of the session service. Nothing reaches the
+// (org.freedesktop.login1), for tests of the session service, and when asked
+// its notification daemon (org.freedesktop.Notifications). Nothing reaches the
 // machine's own buses: the constructor points this process's system and session
 // bus addresses at a trap socket that counts connections (machineBusAttempts()).
 // Both programs are started by absolute path and stopped (by their process ids)
@@ -37,6 +38,10 @@ public:
     bool startBus();
     // Starts the logind mock on the bus and waits until it owns its name.
     bool startLogind();
+    // Starts the notification daemon mock on the bus and waits until it owns its name.
+    bool startNotificationDaemon();
+    // The argument lists of the Notify calls the notification daemon received.
+    QList<QVariantList> notifications();
     const QString& error() const { return error_; }
 
     // A connection to the private bus, made once.
@@ -50,6 +55,9 @@ public:
     // (and NoSessionForPID for any other); an empty path answers
     // NoSessionForPID for every process.
     void answerSessionOfThisProcess(const QString& sessionPath);
+    // Gives the manager's `method` (arguments `signature`, no result) the Python
+    // `code` (raise an error, sleep, ...).
+    void replaceManagerMethod(const QString& method, const QString& signature, const QString& code);
     // Sets the Display property of user `uid` to the session (id, path).
     void setDisplaySession(quint32 uid, const QString& id, const QString& path);
     // Changes a property of an object of the mock and emits PropertiesChanged.
@@ -64,7 +72,9 @@ public:
 
 private:
     QDBusMessage call(const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& arguments);
+                      const QVariantList& arguments, const QString& service = QStringLiteral("org.freedesktop.login1"));
+    static QList<QVariantList> argumentLists(const QDBusMessage& reply);
+    bool startTemplate(QProcess& process, const char* name, bool systemBus, const QString& service);
     static void stop(QProcess& process);
 
     QTemporaryDir dir_;
@@ -72,6 +82,7 @@ private:
     int machineBusAttempts_ = 0;
     QProcess daemon_;
     QProcess logind_;
+    QProcess notificationDaemon_;
     QString address_;
     QString error_;
     bool connected_ = false;

@@ -55,6 +55,7 @@ std::unique_ptr<enforcer::Enforcer> EnforcerFixture::makeEnforcer()
                                               accounts,
                                               registry,
                                               shell,
+                                              session,
                                               [this](const QString& line) { echoed.append(line); },
                                               [this](const QString& text) { shownErrors.append(text); }};
     return std::make_unique<enforcer::Enforcer>(std::move(environment));

@@ -14,6 +14,8 @@
 #include "tests/support/MovedPortListener.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -156,6 +158,42 @@ TEST_F(InternetFilterSocketTest, ConnectIsJudgedByItsHostAndLoggedWithItsTraffic
     plain.send("CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(plain.waitClosed());
     EXPECT_EQ(plain.received(), enforcer::ProxyAnswers::tunnelClosed());
+}
+
+TEST_F(InternetFilterSocketTest, TheUpstreamComesFromTheSettingsKeyNeverFromTheEnvironment)
+{
+    // The proxy variables the enforcer writes for the desktop's programs come
+    // back in its own environment at the next log-on: they name a proxy here
+    // that counts whoever reaches it.
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost, 0));
+    int reachedElsewhere = 0;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = elsewhere.nextPendingConnection()) {
+            ++reachedElsewhere;
+            socket->abort();
+        }
+    });
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(elsewhere.serverPort()) + "/";
+    const char* const variables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                     "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+    for (const char* name : variables)
+        qputenv(name, proxy);
+    start(QStringLiteral("EnableTrafLimits=0"), fakeOwners);
+
+    // A name the proxy variables apply to (loopback names go direct anyway);
+    // it leads nowhere: the requests fail, but never through that proxy.
+    const QByteArray authority = "origin.test:" + QByteArray::number(origin.port());
+    BrowserConnection plain(http->port());
+    plain.send("GET http://" + authority + "/ HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    BrowserConnection secure(tunnel->port());
+    secure.send("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    EXPECT_TRUE(plain.waitAnswers());
+    EXPECT_TRUE(plain.received().startsWith("HTTP/1.1 502")) << plain.received().left(40).toStdString();
+    EXPECT_TRUE(secure.waitClosed());
+    EXPECT_EQ(reachedElsewhere, 0);
+    for (const char* name : variables)
+        qunsetenv(name);
 }
 
 TEST_F(InternetFilterSocketTest, AnOpenTunnelEndsWhenTheMonthsTrafficReachesTheLimit)

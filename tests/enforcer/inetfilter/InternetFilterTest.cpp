@@ -344,6 +344,41 @@ TEST_F(InternetFilterTest, DesktopProxySettingIsKeptEveryTickOnlyWithEnableInet)
     EXPECT_EQ(desktopProxy.applyCount, applied);
 }
 
+TEST_F(InternetFilterTest, DesktopProxySettingIsPutBackWhenTheFilterGoesAndKeptAtExit)
+{
+    DesktopProxyTarget accountsOwn;  // what the account's desktop said before the filter
+    accountsOwn.host = QStringLiteral("proxy.school.test");
+    const struct {
+        const char* name;
+        QString profileChange;  // SQL on the profile
+        bool putBack;
+    } rows[] = {
+        {"FilterSwitchedOff", kUser.arg(QStringLiteral("EnableInet=0")), true},
+        {"PolicyOfTheAccountRemoved", QStringLiteral("DELETE FROM Users WHERE Names='kid'"), true},
+        {"OtherChangeOfThePolicy", kUser.arg(QStringLiteral("EnableContentFilter=-1")), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktopProxy.current = accountsOwn;
+        setPolicy(QStringLiteral("EnableInet=-1"));
+        start();
+        filter->checkInternetHours();
+        ASSERT_EQ(desktopProxy.current, InternetFilter::desktopProxyTarget());
+        dir.runSql(profile, row.profileChange);
+        serv->Reload();
+        EXPECT_EQ(desktopProxy.current, row.putBack ? accountsOwn : InternetFilter::desktopProxyTarget());
+        serv->runExitSequence();
+        dir.runSql(profile, QStringLiteral("DELETE FROM Users; INSERT INTO Users (Names) VALUES ('kid')"));
+    }
+    // The enforcer's own end: a killed or ended enforcer leaves no way round the filter.
+    desktopProxy.current = accountsOwn;
+    setPolicy(QStringLiteral("EnableInet=-1"));
+    start();
+    filter->checkInternetHours();
+    serv->runExitSequence();
+    EXPECT_EQ(desktopProxy.current, InternetFilter::desktopProxyTarget());
+}
+
 TEST_F(InternetFilterTest, ReloadPauseAndExitCloseTheListenersAndCommitTheRows)
 {
     setPolicy(QStringLiteral("EnableInet=-1"));

@@ -17,6 +17,7 @@ const QByteArray kGerman = R"([precision language file]
 languagename=Deutsch
 [Messages]
 Please wait: =Bitte warten: 
+Compulsory break=Pflichtpause
 [kdnwatch.Form3]
 sSpeedButton1.Caption=Neu starten
 sSpeedButton2.Caption=Benutzer wechseln
@@ -59,8 +60,9 @@ TEST_F(EnforcerLanguageTest, TheWindowsAndTheBlockPageFollowTheLanguageChosenInZ
     EXPECT_EQ(lockWindow().restartButton()->text(), QStringLiteral("Neu starten"));
     EXPECT_EQ(lockWindow().shutdownButton()->text(), QStringLiteral("Shutdown")) << "not translated: as designed";
     EXPECT_EQ(window->breakAlert().headerLabel()->text(), QStringLiteral("Keldrin - Achtung!"));
-    lockWindow().countDown();
-    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Bitte warten: 00:00:00"));
+    endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow, {enforcer::EndActions::kBreakReason, 15 * 60});
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Pflichtpause\nBitte warten: 00:15:00"));
+    lockWindow().hideAfterBreak();
     EXPECT_TRUE(BlockedPage(QStringLiteral("shop.test"))
                     .endsWith("Der Zugriff auf <B>shop.test</B> ist gesperrt.\r\n</BODY></HTML>\r\n"));
     EXPECT_TRUE(BlockedPage(QStringLiteral("shop.test")).contains("charset=utf-8"));
