@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QProgressBar;
+
+namespace keldrin::config {
+
+// The download window "Download updates" (object name "Form13"): a gauge of
+// the download in per cent. It is shown without blocking; closing it by
+// hand asks for the download to stop (abortRequested); finish() hides it.
+class DownloadWindow final : public QDialog {
+    Q_OBJECT
+public:
+    explicit DownloadWindow(QWidget* parent = nullptr);
+
+    // Shows the window with an empty gauge.
+    void start();
+    // `received` of `total` bytes (total -1: not known, the gauge waits).
+    void setProgress(qint64 received, qint64 total);
+    // The download ended: hides the window.
+    void finish();
+
+    QProgressBar* gauge() const { return gauge_; }
+
+signals:
+    void abortRequested();
+
+    // Closing by hand (the close button, Escape): asks for the download to stop.
+    void reject() override;
+
+private:
+    QProgressBar* gauge_ = nullptr;
+};
+
+}  // namespace keldrin::config
