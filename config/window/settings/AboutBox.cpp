@@ -33,7 +33,8 @@ AboutBox::AboutBox(QString picture, std::function<SystemFacts()> facts, QWidget*
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setPixmap(QPixmap(picture).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (const QPixmap pixmap(picture); !pixmap.isNull())
+        image->setPixmap(pixmap.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     auto* title = label("sLabel1", AboutValues::kTitle, this);

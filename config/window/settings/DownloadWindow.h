@@ -23,11 +23,11 @@ public:
 
     QProgressBar* gauge() const { return gauge_; }
 
-signals:
-    void abortRequested();
-
     // Closing by hand (the close button, Escape): asks for the download to stop.
     void reject() override;
+
+signals:
+    void abortRequested();
 
 private:
     QProgressBar* gauge_ = nullptr;

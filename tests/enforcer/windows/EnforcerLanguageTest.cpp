@@ -3,11 +3,13 @@
 #include "enforcer/windows/EnforcerLanguage.h"
 #include "shared/webfilter/BlockedPage.h"
 #include "tests/enforcer/windows/WindowFixture.h"
+#include "tests/support/ShippedLanguages.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 namespace keldrin::test {
@@ -79,6 +81,24 @@ TEST_F(EnforcerLanguageTest, TheWindowsAndTheBlockPageFollowTheLanguageChosenInZ
     EXPECT_EQ(window->breakAlert().headerLabel()->text(), QStringLiteral("Keldrin - Alert!"));
     EXPECT_TRUE(BlockedPage(QStringLiteral("shop.test"))
                     .contains("Content-Type: text/html\r\n\r\n<HTML><HEAD><TITLE>Blocked</TITLE>"));
+}
+
+TEST_F(EnforcerLanguageTest, EveryShippedLanguageTranslatesEveryWindow)
+{
+    start();
+    expectTranslatedEverywhere(&lockWindow(), QStringLiteral("kdnwatch.Form3"));
+    expectTranslatedEverywhere(&window->breakAlert(), QStringLiteral("kdnwatch.BreakAlert"));
+    window->pauseDialog().show();  // its controls are made at the first showing
+    expectTranslatedEverywhere(&window->pauseDialog(), QStringLiteral("kdnwatch.PasswordDlg"));
+    window->pauseDialog().hide();
+    if (window->trayMenu())  // only where the desktop has a tray
+        expectTranslatedEverywhere(window->trayMenu(), QStringLiteral("kdnwatch.TrayMenu"));
+    for (const QString& path : shippedLanguageFiles()) {
+        const std::optional<LanguageFile> file = LanguageFile::read(path);
+        ASSERT_TRUE(file);
+        for (const char* key : {"BlockPage.Heading", "BlockPage.Text"})
+            EXPECT_TRUE(file->text(QStringLiteral("kdnwatch.BlockPage"), QString::fromLatin1(key))) << key;
+    }
 }
 
 }  // namespace
