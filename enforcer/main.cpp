@@ -30,6 +30,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "platform/x11/XcbConnection.h"
+#include "shared/timerules/GuardCounters.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -39,6 +40,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,7 +131,7 @@ int main(int argc, char* argv[])
     SystemClock clock;
     LinuxShell shell;
     LinuxSession session;
-    Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
     // Program control: the hook library's notifications, and a display
@@ -161,7 +163,8 @@ int main(int argc, char* argv[])
             auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
-        }});
+        },
+        timerules::guardCountersPath(timerules::kDefaultGuardStateFolder, ::getuid())});
     EnforcerWindow window(enforcer, registry, folder);
     // A refused session call or a session that cannot be found is said once
     // until the text changes.

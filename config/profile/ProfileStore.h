@@ -34,6 +34,8 @@ struct MainSettingsInput {
 //
 // Failures throw DatabaseError with the engine's message (a missing file is
 // one); a failed save changes nothing in the file.
+//
+// The profiles folder is writable by root alone, so its paths are trusted.
 class ProfileStore {
 public:
     explicit ProfileStore(const Clock& clock);
@@ -55,7 +57,11 @@ public:
     // when the profile editor is open: its password is then hashed), inserted
     // with the editor's fields as they stand when it is empty. The user row:
     // updated when it exists, inserted otherwise. A password remembered by
-    // rememberLogin is hashed anew in the same transaction.
+    // rememberLogin is hashed anew in the same transaction. The change is made
+    // in a copy beside the profile ("<profile>.new-<pid>", removed on failure)
+    // that then replaces it under its name with its owner and mode, so a
+    // reader holding the profile open never blocks a save and sees no
+    // half-made change; the enforcer's watch sees a new file.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
 
     // The profile was opened with `typed`, which matched the stored password
@@ -73,6 +79,10 @@ private:
     };
 
     void connect();
+    // A copy of the profile beside it; its path.
+    QString copyBeside();
+    // Renames the copy over the profile, keeping the profile's owner and mode.
+    void putInPlace(const QString& copy);
 
     Connection connection_;
     QString path_;
@@ -88,8 +98,5 @@ QString profileNumberText(double value);
 // The 47 literals of a Users write, in column order, made from the one table
 // of Users columns.
 QStringList userLiterals(const UserPolicy& policy);
-// The screenshot period of a stored screentime text (any hours:minutes[:seconds]
-// text the enforcer reads); 00:00 when it does not parse or exceeds a day.
-QTime screenPeriodFromText(const QString& text);
 
 }  // namespace keldrin::config

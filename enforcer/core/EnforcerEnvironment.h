@@ -31,6 +31,9 @@ struct EnforcerEnvironment {
     std::function<void(const QString&)> echo;
     // Shows an error to the person at the screen (nothing when there is none).
     std::function<void(const QString&)> showError;
+    // The guard's published counters of this account (see GuardCounters.h);
+    // empty: the enforcer counts alone.
+    QString guardCounters = {};
 };
 
 }  // namespace keldrin::enforcer

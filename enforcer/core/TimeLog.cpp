@@ -6,6 +6,8 @@
 #include "enforcer/core/LogConnection.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/timerules/GuardCounters.h"
+#include "shared/timerules/TimeRules.h"
 
 #include <exception>
 
@@ -70,8 +72,7 @@ DateTime TimeLog::today() const
 
 DateTime TimeLog::mondayOfThisWeek() const
 {
-    const DateTime day = today();
-    return day.addSeconds(-86400LL * (day.dayOfWeek() - 1));
+    return timerules::weekStartOf(log_.clock().now());
 }
 
 void TimeLog::runForAccount(Query& query)
@@ -255,16 +256,34 @@ std::optional<DateTime> TimeLog::workInDayToday()
         reconcileDay(stored);
     });
     if (row_.exists && row_.lastWorkInDay >= today())
-        return row_.workInDay;
-    return std::nullopt;
+        return withGuardsDay(row_.workInDay);
+    return withGuardsDay(std::nullopt);
 }
 
 std::optional<qint64> TimeLog::workInWeekThisWeek()
 {
     onLog([this] { readRow(); });
     if (!row_.exists || row_.lastWorkInWeek < mondayOfThisWeek())
-        return std::nullopt;
-    return row_.workInWeek;
+        return withGuardsWeek(std::nullopt);
+    return withGuardsWeek(row_.workInWeek);
+}
+
+std::optional<DateTime> TimeLog::withGuardsDay(const std::optional<DateTime>& own) const
+{
+    const std::optional<timerules::GuardCounters> guard = timerules::readGuardCounters(guardCounters_);
+    const std::int64_t guardSeconds = guard ? guard->workedOn(log_.clock().now()) : 0;
+    if (guardSeconds == 0 || (own && own->totalMilliseconds() >= guardSeconds * 1000))
+        return own;
+    return DateTime::fromSeconds(guardSeconds);
+}
+
+std::optional<qint64> TimeLog::withGuardsWeek(const std::optional<qint64>& own) const
+{
+    const std::optional<timerules::GuardCounters> guard = timerules::readGuardCounters(guardCounters_);
+    const std::int64_t guardSeconds = guard ? guard->usedInWeekOf(log_.clock().now()) : 0;
+    if (guardSeconds == 0 || (own && *own >= guardSeconds))
+        return own;
+    return guardSeconds;
 }
 
 void TimeLog::writeWorkInDay(const DateTime& workInDay)

@@ -47,6 +47,13 @@ public:
     // now, LASTBREAK to day zero and BONUS to "TEST"; creates the row first when missing.
     void writeBreakTimes(const DateTime& breakStart, const DateTime& breakEnd);
 
+    // The counters the guard publishes for this account at `path` count too:
+    // whenever they are readable, the two reads below give the larger of the
+    // log's counter and the guard's (whose day or week is the current one), so
+    // the accounting goes on from it and the limits judge it. The account can
+    // reset its own log, not the guard's state.
+    void countFromGuard(const QString& path) { guardCounters_ = path; }
+
     // WORKINDAY when the row was counted today (LASTWORKINDAY today or later), else nothing.
     std::optional<DateTime> workInDayToday();
     // WORKINWEEK when the week counter was last updated in the current week
@@ -98,9 +105,14 @@ private:
     DateTime today() const;
     DateTime mondayOfThisWeek() const;
 
+    // The larger of `own` and the guard's counter of today / this week.
+    std::optional<DateTime> withGuardsDay(const std::optional<DateTime>& own) const;
+    std::optional<qint64> withGuardsWeek(const std::optional<qint64>& own) const;
+
     LogConnection& log_;
     ErrorReporter& errors_;
     EventLog& events_;
+    QString guardCounters_;
     Row row_;  // exists: memory holds this run's counters, which are authoritative
     bool failing_ = false;  // the last statement failed: reported, not again until one works
     bool countersPending_ = false;  // the memory counted what the log has not got

@@ -1,12 +1,6 @@
 #pragma once
 
-#include "platform/DateTime.h"
-
 #include <QString>
-
-namespace keldrin {
-struct UserPolicy;
-}
 
 namespace keldrin::enforcer {
 
@@ -15,7 +9,8 @@ enum class StopSource;
 class TimeAccounting;
 struct TimeControlContext;
 
-// The daily and weekly limit check. Limits and counters in seconds:
+// The daily and weekly limit check, by the time rules (TimeRules.h). Limits
+// and counters in seconds:
 // - daily limit: TotalTime as hours:minutes (seconds dropped), plus
 //   TimeForBonus the same way on Saturday and Sunday when EnableBonus is on;
 // - weekly limit: the TotalWeek text hours:minutes (hours may exceed 24; an
@@ -35,9 +30,6 @@ public:
     // both parts on, the weekly part has the last word on counting. Throws
     // DatabaseError when a statement fails (the check ends there).
     void checkLimits();
-
-    // The daily limit in seconds on the day of `now` (the bonus on Saturday and Sunday).
-    static int dailyLimitSeconds(const UserPolicy& policy, const DateTime& now);
 
 private:
     void enforce(StopSource source, const QString& reason, bool exceeded);

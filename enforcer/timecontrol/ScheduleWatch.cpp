@@ -5,8 +5,8 @@
 #include "enforcer/timecontrol/EndActions.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
-#include "enforcer/timecontrol/WeeklySchedule.h"
 #include "platform/Clock.h"
+#include "shared/timerules/WeeklySchedule.h"
 
 namespace keldrin::enforcer {
 
@@ -24,7 +24,7 @@ void ScheduleWatch::checkSchedule()
     if (!context_.core.user.isActive())
         return;
 
-    const WeeklySchedule schedule(policy.schedule);
+    const timerules::WeeklySchedule schedule(policy.schedule);
     const DateTime now = context_.core.clock.now();
     const bool forbidden = schedule.isForbiddenAt(now);
     if (forbidden) {

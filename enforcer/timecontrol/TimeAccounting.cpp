@@ -5,10 +5,10 @@
 #include "enforcer/core/TimeLog.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
+#include "shared/timerules/TimeRules.h"
 
 #include <QTimer>
 
-#include <algorithm>
 
 namespace keldrin::enforcer {
 
@@ -34,9 +34,8 @@ void TimeAccounting::restartTickClock()
 
 std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const
 {
-    std::int64_t elapsed = std::max<std::int64_t>(monotonicNowMs - lastTickMonotonicMs_, 0);
-    if (now.datePart() != lastTickTime_.datePart())
-        elapsed = std::min(elapsed, now.timePart().totalMilliseconds());
+    // No bound: time while the process was stopped counts.
+    const std::int64_t elapsed = timerules::countableElapsedMs(lastTickTime_, lastTickMonotonicMs_, now, monotonicNowMs);
     // A timer that fires a few milliseconds early still counts its whole minute.
     return (elapsed + 500) / 1000 * 1000;
 }

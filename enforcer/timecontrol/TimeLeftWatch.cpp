@@ -4,14 +4,14 @@
 #include "enforcer/core/Desktop.h"
 #include "enforcer/core/Policy.h"
 #include "enforcer/core/TimeLog.h"
-#include "enforcer/timecontrol/LimitWatch.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
-#include "enforcer/timecontrol/WeeklySchedule.h"
 #include "platform/Clock.h"
 #include "platform/os/DesktopNotifications.h"
 #include "shared/TimeText.h"
 #include "shared/language/InterfaceLanguage.h"
+#include "shared/timerules/TimeRules.h"
+#include "shared/timerules/WeeklySchedule.h"
 
 #include <algorithm>
 
@@ -72,14 +72,14 @@ void TimeLeftWatch::check()
     std::optional<std::int64_t> daily;
     if (user.enableTotalTime) {
         const std::optional<DateTime> worked = context_.timeLog.workInDayToday();
-        daily = LimitWatch::dailyLimitSeconds(user, now) - (worked ? worked->secondsOfDay() : 0);
+        daily = timerules::dailyLimitSeconds(user, now) - (worked ? worked->secondsOfDay() : 0);
     }
     std::optional<std::int64_t> weekly;
     if (user.enableWeek)
         weekly = TimeTextToSeconds(user.totalWeek) - context_.timeLog.workInWeekThisWeek().value_or(0);
     std::optional<std::int64_t> forbidden;
     if (user.enableTime)
-        forbidden = WeeklySchedule(policy.schedule).secondsUntilForbidden(now);
+        forbidden = timerules::WeeklySchedule(policy.schedule).secondsUntilForbidden(now);
     std::optional<std::int64_t> breakDue;
     if (user.enableTime && user.enableBreak && accounting_.breakSchedule())
         breakDue = (accounting_.breakSchedule()->startMs - context_.core.clock.monotonicMs()) / 1000;

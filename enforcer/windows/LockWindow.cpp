@@ -158,7 +158,7 @@ LockWindow::~LockWindow() = default;
 QString LockWindow::ApplySkin()
 {
     const QString name = SettingsKey(registry_).text(SettingsKey::SkinM_SkinName);
-    const std::optional<QString> path = findSkin(folder_.file(QStringLiteral("Skins")), name);
+    const std::optional<QString> path = findSkin(folder_.skinsFolder(), name);
     const std::optional<QString> sheet = path ? readSkinSheet(*path) : std::nullopt;
     setStyleSheet(sheet.value_or(QString()));
     return sheet ? *path : QString();

@@ -1,5 +1,7 @@
 #include "platform/os/LinuxSession.h"
 
+#include "platform/os/LogindNames.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -15,27 +17,13 @@ namespace keldrin {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kUserInterface = QStringLiteral("org.freedesktop.login1.User");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+using namespace logind;
+
 const QString kActive = QStringLiteral("Active");
 
 // The socket of the system bus on every systemd machine.
 const QString kSystemBusAddress = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
 const QString kSystemBusConnectionName = QStringLiteral("keldrin-system-bus");
-
-bool isReply(const QDBusMessage& message)
-{
-    return message.type() == QDBusMessage::ReplyMessage;
-}
-
-QString errorOf(const QDBusMessage& message)
-{
-    return message.errorName() + QStringLiteral(": ") + message.errorMessage();
-}
 
 QDBusMessage managerCall(const QString& method)
 {

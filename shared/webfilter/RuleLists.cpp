@@ -1,12 +1,8 @@
 #include "shared/webfilter/RuleLists.h"
 
-#include "shared/webfilter/RuleFile.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ContentCategories.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
+#include "shared/webfilter/RuleFile.h"
 
 namespace keldrin {
 
@@ -14,24 +10,34 @@ RuleLists::RuleLists(QString profileFolder) : profileFolder_(std::move(profileFo
 
 RuleLists::ListFile RuleLists::findFile(std::size_t list, QString& path) const
 {
-    const QString name = list < kCategoryCount ? QStringLiteral("b%1").arg(list + 1) : kOwnRulesFile;
+    const QString name = list < kCategoryCount ? ProgramFolder::categoryRulesFileName(static_cast<int>(list) + 1)
+                                               : kOwnRulesFile;
     path = joinPath(profileFolder_, name);
-    struct ::stat status {};
-    bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
-    if (!found) {  // only a name in other letters costs a folder listing
+    std::optional<FileIdentity> identity = FileIdentity::ofRegularFile(path);
+    if (!identity) {  // only a name in other letters costs a folder listing
         path = resolveCaseInsensitive(path);
-        found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+        identity = FileIdentity::ofRegularFile(path);
     }
     ListFile file;
     file.selected = true;
-    if (found && S_ISREG(status.st_mode)) {
+    if (identity) {
         file.exists = true;
-        file.identity = FileIdentity::of(status);
+        file.identity = *identity;
     }
     return file;
 }
 
 namespace {
+
+// The content filter's button of category list n (1..8): "Bn".
+const ContentButton* buttonOfList(int n)
+{
+    for (std::size_t i = 0; i < kAddContentButton; ++i) {
+        if (contentButtons()[i].name.sliced(1).toInt() == n)  // "B7" -> 7
+            return &contentButtons()[i];
+    }
+    return nullptr;
+}
 
 // Which of b1..b8 the content text switches on: list n when the entry "Bn" is on.
 std::array<bool, RuleLists::kCategoryCount> categoriesOn(const QString& inetContent)
@@ -39,16 +45,20 @@ std::array<bool, RuleLists::kCategoryCount> categoriesOn(const QString& inetCont
     ContentState state{};
     TextToContent(inetContent, state);
     std::array<bool, RuleLists::kCategoryCount> on{};
-    for (std::size_t i = 0; i < kAddContentButton; ++i) {
-        const QString& name = contentButtons()[i].name;
-        const int n = name.sliced(1).toInt();  // "B7" -> 7
-        if (n >= 1 && n <= RuleLists::kCategoryCount)
-            on[static_cast<std::size_t>(n - 1)] = state[i];
+    for (int n = 1; n <= RuleLists::kCategoryCount; ++n) {
+        if (const ContentButton* button = buttonOfList(n))
+            on[static_cast<std::size_t>(n - 1)] = state[static_cast<std::size_t>(button - contentButtons().data())];
     }
     return on;
 }
 
 }  // namespace
+
+QString RuleLists::topicOfList(int list)
+{
+    const ContentButton* button = list < kCategoryCount ? buttonOfList(list + 1) : nullptr;
+    return button ? button->topic : QString();
+}
 
 void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetContent)
 {
@@ -87,10 +97,7 @@ void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetCo
 
 void RuleLists::compile()
 {
-    QStringList all;
-    for (const QStringList& list : lists_)
-        all += list;
-    matcher_ = RuleMatcher(all);
+    matcher_ = RuleMatcher(std::span<const QStringList>(lists_));
 }
 
 }  // namespace keldrin

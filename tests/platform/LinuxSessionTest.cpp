@@ -1,6 +1,6 @@
 #include "platform/os/LinuxSession.h"
 #include "platform/os/LinuxDesktopNotifications.h"
-#include "tests/support/MockLogind.h"
+#include "tests/support/PrivateBusTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +18,8 @@ namespace {
 // LinuxSession against python3-dbusmock's logind on a private bus (and, below,
 // the desktop notifications against its notification daemon). Every test also
 // checks that nothing tried the machine's own buses.
-class LinuxSessionTest : public ::testing::Test {
+class LinuxSessionTest : public PrivateBusTest {
 protected:
-    // An event loop without a GUI application, which could reach the desktop's bus.
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "linux_session_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);  // lives as long as the program
-    }
-
-    void SetUp() override
-    {
-        if (!logind_.startBus())
-            GTEST_SKIP() << "no private logind: " << logind_.error().toStdString();
-    }
-    void TearDown() override { EXPECT_EQ(logind_.machineBusAttempts(), 0) << "a connection to the machine's bus"; }
-
     bool reached(const QString& path, const char* method, qsizetype times = 1)
     {
         return waitUntil([&] { return logind_.callsOf(path, QLatin1String(method)).size() == times; });
@@ -55,7 +38,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    MockLogind logind_;
     const quint32 uid_ = ::getuid();
 };
 

@@ -70,6 +70,7 @@ MockLogind::~MockLogind()
 {
     if (connected_)
         QDBusConnection::disconnectFromBus(kConnectionName);
+    stop(systemd_);
     stop(logind_);
     stop(notificationDaemon_);
     stop(daemon_);
@@ -132,22 +133,27 @@ bool MockLogind::startBus()
 
 bool MockLogind::startTemplate(QProcess& process, const char* name, bool systemBus, const QString& service)
 {
+    QStringList arguments{QStringLiteral("--template"), QLatin1String(name)};
+    if (systemBus)
+        arguments.append(QStringLiteral("--system"));
+    arguments << QStringLiteral("--logfile") << dir_.filePath(QLatin1String(name) + QStringLiteral(".log"));
+    return startMock(process, QLatin1String(name), arguments, service);
+}
+
+bool MockLogind::startMock(QProcess& process, const QString& what, const QStringList& arguments,
+                           const QString& service)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                          QLatin1String(name)};
-    if (systemBus)
-        arguments.append(QStringLiteral("--system"));
-    arguments << QStringLiteral("--logfile") << dir_.filePath(QLatin1String(name) + QStringLiteral(".log"));
-    process.start(kPython, arguments);
+    process.start(kPython, QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
     QDBusConnectionInterface* names = bus().interface();
     if (!waitUntil([&] { return process.state() == QProcess::NotRunning || names->isServiceRegistered(service); },
                    kStartTimeoutMs)
         || process.state() == QProcess::NotRunning) {
-        error_ = QStringLiteral("the %1 mock did not start").arg(QLatin1String(name));
+        error_ = QStringLiteral("the %1 mock did not start").arg(what);
         return false;
     }
     return true;
@@ -201,6 +207,36 @@ QString MockLogind::addSession(const QString& id, quint32 uid, bool active)
     const QDBusMessage reply = call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddSession"),
                                     {id, QLatin1String(kSeat), uid, QStringLiteral("kid"), active});
     return reply.arguments().value(0).toString();
+}
+
+QString MockLogind::addGraphicalSession(const QString& id, quint32 uid, const QString& userName, bool active,
+                                       const QString& display)
+{
+    const QDBusMessage reply = call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddSession"),
+                                    {id, QLatin1String(kSeat), uid, userName, active});
+    const QString path = reply.arguments().value(0).toString();
+    call(path, kMockInterface, QStringLiteral("UpdateProperties"),
+         {QString(), QVariantMap{{QStringLiteral("Type"), QStringLiteral("x11")}, {QStringLiteral("Display"), display}}});
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("EmitSignal"),
+         {kManagerInterface, QStringLiteral("SessionNew"), QStringLiteral("so"),
+          QVariantList{id, QVariant::fromValue(QDBusObjectPath(path))}});
+    return path;
+}
+
+void MockLogind::removeSession(const QString& id)
+{
+    const QString path = QStringLiteral("/org/freedesktop/login1/session/") + id;
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("RemoveObject"), {path});
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("EmitSignal"),
+         {kManagerInterface, QStringLiteral("SessionRemoved"), QStringLiteral("so"),
+          QVariantList{id, QVariant::fromValue(QDBusObjectPath(path))}});
+}
+
+void MockLogind::refuseManagerMethod(const QString& method, const QString& signature, const QString& errorName)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(),
+          QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(errorName)});
 }
 
 void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
@@ -262,6 +298,34 @@ QList<QVariantList> MockLogind::argumentLists(const QDBusMessage& reply)
     }
     list.endArray();
     return calls;
+}
+
+bool MockLogind::startSystemdManager(const QString& jobResult)
+{
+    const QString service = QStringLiteral("org.freedesktop.systemd1");
+    const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
+    if (!startMock(systemd_, QStringLiteral("systemd"),
+                   {QStringLiteral("--system"), service, QLatin1String(kSystemdPath), manager}, service))
+        return false;
+    const QString path = QLatin1String(kSystemdPath);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {manager, QStringLiteral("Subscribe"), QString(), QString(), QString()}, service);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {manager, QStringLiteral("StartTransientUnit"), QStringLiteral("ssa(sv)a(sa(sv))"), QStringLiteral("o"),
+          QStringLiteral("from gi.repository import GLib\n"
+                         "job = dbus.ObjectPath('/org/freedesktop/systemd1/job/%1' % len(self.call_log))\n"
+                         "GLib.timeout_add(20, lambda s=self, j=job, u=args[0]: s.EmitSignal('%2', 'JobRemoved', 'uoss', "
+                         "[dbus.UInt32(1), j, u, '%3']) and False)\n"
+                         "ret = job")
+              .arg(QStringLiteral("%d"), manager, jobResult)},
+         service);
+    return true;
+}
+
+QList<QVariantList> MockLogind::systemdCallsOf(const QString& method)
+{
+    return argumentLists(call(QLatin1String(kSystemdPath), kMockInterface, QStringLiteral("GetMethodCalls"), {method},
+                        QStringLiteral("org.freedesktop.systemd1")));
 }
 
 QStringList MockLogind::methodsCalledOn(const QString& path)

@@ -43,6 +43,13 @@ public:
     // The argument lists of the Notify calls the notification daemon received.
     QList<QVariantList> notifications();
     const QString& error() const { return error_; }
+    // Starts a stand-in for systemd's manager (org.freedesktop.systemd1) on the
+    // same bus: StartTransientUnit answers a job and announces it finished
+    // (JobRemoved with `jobResult`) shortly after, as systemd does.
+    bool startSystemdManager(const QString& jobResult = QStringLiteral("done"));
+    static constexpr const char* kSystemdPath = "/org/freedesktop/systemd1";
+    // The argument lists of the calls of `method` the systemd stand-in received.
+    QList<QVariantList> systemdCallsOf(const QString& method);
 
     // A connection to the private bus, made once.
     QDBusConnection bus();
@@ -51,6 +58,15 @@ public:
     // Adds a session of `uid` on seat0 (Active as given, LockedHint false) and
     // returns its object path.
     QString addSession(const QString& id, quint32 uid, bool active);
+    // Adds a graphical (x11) session of `uid` named `userName` on seat0 with
+    // the X display `display`, and announces it with the manager's SessionNew
+    // signal, as logind does; returns its object path.
+    QString addGraphicalSession(const QString& id, quint32 uid, const QString& userName, bool active,
+                                const QString& display);
+    // Removes the session and announces it with SessionRemoved.
+    void removeSession(const QString& id);
+    // Makes `method` of the manager fail with `errorName` for every call.
+    void refuseManagerMethod(const QString& method, const QString& signature, const QString& errorName);
     // Makes Manager.GetSessionByPID answer `sessionPath` for this process's id
     // (and NoSessionForPID for any other); an empty path answers
     // NoSessionForPID for every process.
@@ -75,6 +91,8 @@ private:
                       const QVariantList& arguments, const QString& service = QStringLiteral("org.freedesktop.login1"));
     static QList<QVariantList> argumentLists(const QDBusMessage& reply);
     bool startTemplate(QProcess& process, const char* name, bool systemBus, const QString& service);
+    // Starts python3-dbusmock with `arguments` and waits until `service` is on the bus.
+    bool startMock(QProcess& process, const QString& what, const QStringList& arguments, const QString& service);
     static void stop(QProcess& process);
 
     QTemporaryDir dir_;
@@ -82,6 +100,7 @@ private:
     int machineBusAttempts_ = 0;
     QProcess daemon_;
     QProcess logind_;
+    QProcess systemd_;
     QProcess notificationDaemon_;
     QString address_;
     QString error_;

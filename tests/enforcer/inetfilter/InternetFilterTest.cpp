@@ -230,7 +230,7 @@ TEST_F(InternetFilterTest, InternetHoursBoundaries)
         const char* name;
         const char* begin;
         const char* end;
-        std::vector<std::pair<QTime, bool>> ticks;  // time of day, listening after the tick
+        std::vector<std::pair<QTime, bool>> ticks;  // time of day, requests served after the tick
     };
     const Case cases[] = {
         {"acrossMidnight",
@@ -261,10 +261,13 @@ TEST_F(InternetFilterTest, InternetHoursBoundaries)
     for (const Case& c : cases) {
         setPolicy(QStringLiteral("EnableInetTime=-1, InetTimeBegin='%1', InetTimeEnd='%2'").arg(c.begin, c.end));
         serv->Reload();
-        for (const auto& [time, listening] : c.ticks) {
+        for (const auto& [time, served] : c.ticks) {
             clock.setNow(DateTime::fromCivil(2026, 3, 3, time.hour(), time.minute(), time.second()));
             filter->checkInternetHours();
-            EXPECT_EQ(http->listening, listening) << c.name << " at " << time.toString().toStdString();
+            // Outside the hours the listeners stay open to say why nothing is served.
+            EXPECT_TRUE(http->listening);
+            EXPECT_EQ(blocked(QStringLiteral("shop.test")), !served)
+                << c.name << " at " << time.toString().toStdString();
         }
     }
 }
@@ -465,6 +468,7 @@ TEST_F(InternetFilterTest, ContentRulesBlockTheRequestLineWithTheBlockPage)
                          "\r\n"
                          "<HTML><HEAD><TITLE>Blocked</TITLE></HEAD><BODY><H1>Blocked</H1>\r\n"
                          "Access to the requested URL <B>shop.test</B> was not allowed.\r\n"
+                         "<P>Reason: the address holds the word &quot;casino&quot; of the own rules.</P>\r\n"
                          "</BODY></HTML>\r\n"));
     EXPECT_EQ(inetRows(QStringLiteral("ACCESS='DENIED'")), 4);
     EXPECT_EQ(inetRows(QStringLiteral("ACCESS='ALLOWED'")), 3);
