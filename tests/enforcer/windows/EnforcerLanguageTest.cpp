@@ -28,7 +28,7 @@ HeaderText.Caption=Keldrin - Achtung!
 [kdnwatch.PasswordDlg]
 AutoStart.Items.0=5 Min.
 [kdnwatch.BlockPage]
-BlockPage.Text=Der Zugriff auf <B>%s</B> ist gesperrt.
+BlockPage.Text=Der Zugriff auf <B>%s</B> ist für dich gesperrt.
 )";
 
 class EnforcerLanguageTest : public WindowFixture {
@@ -65,9 +65,9 @@ TEST_F(EnforcerLanguageTest, TheWindowsAndTheBlockPageFollowTheLanguageChosenInZ
     endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow, {enforcer::EndActions::kBreakReason, 15 * 60});
     EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Pflichtpause\nBitte warten: 00:15:00"));
     lockWindow().hideAfterBreak();
-    EXPECT_TRUE(BlockedPage(QStringLiteral("shop.test"))
-                    .endsWith("Der Zugriff auf <B>shop.test</B> ist gesperrt.\r\n</BODY></HTML>\r\n"));
-    EXPECT_TRUE(BlockedPage(QStringLiteral("shop.test")).contains("charset=utf-8"));
+    // In ASCII whatever character set the browser assumes; the host escaped.
+    EXPECT_TRUE(BlockedPage(QStringLiteral("<shop>.test"))
+                    .endsWith("Der Zugriff auf <B>&lt;shop&gt;.test</B> ist f&#252;r dich gesperrt.\r\n</BODY></HTML>\r\n"));
 
     // A window shown later is translated at its showing.
     window->pauseDialog().show();
