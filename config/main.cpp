@@ -2,7 +2,8 @@
 // policy of each account in the active profile; the enforcer kdnwatch applies it.
 //
 // Options (for installation scripts and the documentation; the program itself
-// reads nothing else from the command line or the environment):
+// reads nothing else from the command line; of the environment, the locale
+// gives the interface language when none is stored):
 //   --register-startup   register kdnwatch to start at every log-on, then end
 //   --screenshot FILE    save a picture of the main window to FILE and end: the
 //                        log-in is answered with the empty password, the first
@@ -15,8 +16,8 @@
 #include "config/window/pages/MainSettingsPage.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
+#include "platform/os/LinuxShell.h"
 #include "platform/registry/Registry.h"
-#include "shared/SettingsKey.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,15 +31,6 @@ namespace {
 
 using namespace keldrin;
 using namespace keldrin::config;
-
-// The interface language: the settings key's "Language", else the user's own.
-// Kept for the translations, which this version does not have yet.
-QString interfaceLanguage(const Registry& registry)
-{
-    const QString own = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-    const QString code = SettingsKey(registry).textOr(SettingsKey::Language, own);
-    return code.isEmpty() ? QStringLiteral("en") : code;
-}
 
 // Answers for the picture: OK with the empty password at the log-in (once; a
 // profile with a password is not opened), Yes/OK to every message box.
@@ -119,14 +111,15 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(MainWindow::kApplicationTitle);
     QApplication::setApplicationDisplayName(MainWindow::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("keldrin-zrnkd"));
-    const QString language = interfaceLanguage(registry);
-    Q_UNUSED(language);
 
     SystemClock clock;
     WidgetPrompter widgetPrompter;
     PicturePrompter picturePrompter;
     Prompter& prompter = picture ? static_cast<Prompter&>(picturePrompter) : widgetPrompter;
-    MainWindow window({folder, clock, registry, prompter, AccountSources{},
+    // Help, web pages and an update open in the desktop of the administrator
+    // who started the program, as browsers refuse to run as root there.
+    LinuxShell shell(LinuxShell::pkexecCaller());
+    MainWindow window({folder, clock, registry, prompter, shell, QLocale::system().name(), AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                        picture ? QString() : StartupRegistration::kSystemAutostartFolder});
     window.show();

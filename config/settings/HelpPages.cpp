@@ -17,7 +17,7 @@ QString HelpPages::pageOfTab(int index)
 
 QString HelpPages::address(const ProgramFolder& folder, const QString& page, const QString& anchor)
 {
-    QUrl url = QUrl::fromLocalFile(folder.file(QStringLiteral("help/") + page));
+    QUrl url = QUrl::fromLocalFile(joinPath(folder.helpFolder(), page));
     if (!anchor.isEmpty())
         url.setFragment(anchor);
     return url.toString(QUrl::FullyEncoded);

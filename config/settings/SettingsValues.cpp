@@ -8,6 +8,13 @@
 
 namespace keldrin::config {
 
+namespace {
+
+// The default of "SkinM_SkinDirectory": the program folder's skins folder.
+const QString kSkinsFolderMark = QStringLiteral("<skins folder>");
+
+}  // namespace
+
 const QList<SettingsValue>& settingsValues()
 {
     using S = SettingsScope;
@@ -28,7 +35,7 @@ const QList<SettingsValue>& settingsValues()
         {Key::ProfileList_Text, S::ProfileEditor, K::Text, QString()},
         {Key::ProfileList_ItemIndex, S::ProfileEditor, K::Integer, QStringLiteral("-1")},
         {Key::SkinM_SkinName, S::MainWindow, K::Text, QString()},
-        {Key::SkinM_SkinDirectory, S::MainWindow, K::Text, QStringLiteral("<folder>/Skins/")},
+        {Key::SkinM_SkinDirectory, S::MainWindow, K::Text, kSkinsFolderMark},
         // The default is the user's own language (InterfaceLanguage::choose).
         {Key::Language, S::LanguageMenu, K::Text, QString()},
         {kUpdatePageValue, S::ReadOnly, K::Text, WebAddresses::kUpdatePage},
@@ -52,9 +59,8 @@ FormStorage::FormStorage(Registry& registry, SettingsScope scope, ProgramFolder 
 
 QString FormStorage::defaultOf(const SettingsValue& value) const
 {
-    static const QString folderMark = QStringLiteral("<folder>/");
-    if (value.defaultText.startsWith(folderMark))
-        return joinPath(folder_.path(), value.defaultText.mid(folderMark.size()));
+    if (value.defaultText == kSkinsFolderMark)
+        return folder_.skinsFolder() + QLatin1Char('/');
     return value.defaultText;
 }
 

@@ -32,7 +32,7 @@ struct SettingsValue {
     QString name;  // component, "_", property
     SettingsScope scope;
     SettingsKind kind;
-    // What a missing value gives. "<folder>/..." stands for a path in the program folder.
+    // What a missing value gives.
     QString defaultText;
 };
 

@@ -9,7 +9,7 @@ EnforcerLanguage::EnforcerLanguage(const Registry& registry, const ProgramFolder
     : QObject(parent),
       registry_(registry),
       localeName_(std::move(localeName)),
-      language_(LanguageFolder(folder.file(QStringLiteral("Language")), folder.path())),
+      language_(LanguageFolder(folder.languageFolder(), folder.path())),
       windows_(language_, kSectionPrefix)
 {
     windows_.setBeforeShowing([this] { look(); });

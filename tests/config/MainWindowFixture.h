@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ protected:
     config::MainWindow& makeWindow()
     {
         window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
-            program.folder(), clock, registry, prompter, sources, QDir(home.path()).filePath(QStringLiteral("config")),
+            program.folder(), clock, registry, prompter, shell, QStringLiteral("C"), sources, QDir(home.path()).filePath(QStringLiteral("config")),
             QDir(home.path()).filePath(QStringLiteral("autostart"))});
         return *window;
     }
@@ -168,6 +169,7 @@ protected:
     FakeClock clock;
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
+    FakeShell shell;
     std::unique_ptr<config::MainWindow> window;
 };
 

@@ -25,7 +25,9 @@ inline QStringList shippedLanguageFiles()
 // missing text is reported as the line to add ("key=designed text").
 inline void expectTranslatedEverywhere(QWidget* window, const QString& section)
 {
-    EXPECT_EQ(WindowTranslator::unnamed(window), QStringList()) << section.toStdString();
+    const QStringList unnamed = WindowTranslator::unnamed(window);
+    EXPECT_TRUE(unnamed.isEmpty()) << "[" << section.toStdString() << "] texts without a component name:\n"
+                                   << unnamed.join(QLatin1Char('\n')).toStdString();
     const QStringList files = shippedLanguageFiles();
     ASSERT_GE(files.size(), 3);
     for (const QString& path : files) {

@@ -19,14 +19,16 @@ FoldersPage::FoldersPage(const PageServices& services, QWidget* parent)
     setObjectName(QStringLiteral("sTabSheet5"));
     auto* bodyLayout = new QGridLayout(panel_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(new QLabel(QStringLiteral("Deny access for this folders or files"), panel_), 0, 0);
+    bodyLayout->addWidget(named("DenyFoldersL", new QLabel(QStringLiteral("Deny access for this folders or files"), panel_)), 0, 0);
     auto* folders = listView("FolderList", panel_);
     bodyLayout->addWidget(folders, 1, 0);
     auto* hidden = listView("FileList", panel_);
     hidden->hide();
     auto* buttons = new QVBoxLayout;
-    for (const char* caption : {"Add Folder", "Add File", "Remove", "Remove All"}) {
-        auto* button = pushButton(QString::fromLatin1(caption), nullptr, panel_);
+    const std::pair<const char*, const char*> captions[] = {
+        {"AddFolder", "Add Folder"}, {"AddFile", "Add File"}, {"RemoveItem", "Remove"}, {"RemoveAll", "Remove All"}};
+    for (const auto& [name, caption] : captions) {
+        auto* button = pushButton(QString::fromLatin1(caption), name, panel_);
         connect(button, &QPushButton::clicked, this, [this, prompter = &services.prompter] {
             showNotAvailable(*prompter, this, QStringLiteral("Protecting folders and files"));
         });
@@ -34,7 +36,7 @@ FoldersPage::FoldersPage(const PageServices& services, QWidget* parent)
     }
     buttons->addStretch();
     bodyLayout->addLayout(buttons, 1, 1);
-    auto* otherOperations = new QGroupBox(QStringLiteral("Other file operations"), panel_);
+    auto* otherOperations = named("FileOperationsGroup", new QGroupBox(QStringLiteral("Other file operations"), panel_));
     auto* otherLayout = new QVBoxLayout(otherOperations);
     auto* denyAll =
         checkBox("EnableDenyAll", QStringLiteral("Deny all file operations (copy, move, delete)"), otherOperations);

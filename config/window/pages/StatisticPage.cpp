@@ -1,5 +1,7 @@
 #include "config/window/pages/StatisticPage.h"
 
+#include "config/window/pages/Controls.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -9,7 +11,7 @@ StatisticPage::StatisticPage(QWidget* parent) : PolicyPage(parent)
 {
     setObjectName(QStringLiteral("sTabSheet4"));
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(QStringLiteral("The statistics are not available in this version yet."), this);
+    auto* note = named("StatisticNoteL", new QLabel(QStringLiteral("The statistics are not available in this version yet."), this));
     note->setAlignment(Qt::AlignCenter);
     layout->addWidget(note);
 }

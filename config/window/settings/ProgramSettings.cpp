@@ -22,12 +22,10 @@ namespace keldrin::config {
 
 namespace {
 
-const QString kSkinsFolder = QStringLiteral("Skins");
-
 UpdateCheck::Settings updateSettings(const ProgramSettingsEnvironment& environment)
 {
     return {QUrl(SettingsKey(environment.registry).textOr(kUpdatePageValue, WebAddresses::kUpdatePage)),
-            environment.folder.file(QStringLiteral("Updates")), environment.tls};
+            environment.folder.updatesFolder(), environment.tls};
 }
 
 }  // namespace
@@ -39,11 +37,11 @@ ProgramSettings::ProgramSettings(const ProgramSettingsEnvironment& environment, 
       prompter_(environment.prompter),
       shell_(environment.shell),
       window_(window),
-      language_(LanguageFolder(folder_.file(QStringLiteral("Language")), folder_.path())),
+      language_(LanguageFolder(folder_.languageFolder(), folder_.path())),
       windowLanguage_(language_, QString()),
       settingsStorage_(registry_, SettingsScope::SettingsWindow, folder_),
       mainStorage_(registry_, SettingsScope::MainWindow, folder_),
-      skins_(folder_.file(kSkinsFolder)),
+      skins_(folder_.skinsFolder()),
       skin_(std::make_unique<ProgramSkin>(mainStorage_)),
       updateCheck_(std::make_unique<UpdateCheck>(updateSettings(environment)))
 {
@@ -58,7 +56,7 @@ ProgramSettings::ProgramSettings(const ProgramSettingsEnvironment& environment, 
 
     settingsWindow_ = new SettingsWindow(settingsStorage_, skins_, prompter_, &window_);
     connect(settingsWindow_, &SettingsWindow::skinApplied, this, [this](const QString& name) { skin_->apply(name); });
-    aboutBox_ = new AboutBox(folder_.file(QStringLiteral("u.png")), readSystemFacts, &window_);
+    aboutBox_ = new AboutBox(folder_.accountPicture(), readSystemFacts, &window_);
     connect(aboutBox_, &AboutBox::checkUpdatesRequested, this, &ProgramSettings::checkForUpdates);
     downloadWindow_ = new DownloadWindow(&window_);
     updateWindows_ = new UpdateWindows(*updateCheck_, *downloadWindow_, prompter_, shell_, &window_);
