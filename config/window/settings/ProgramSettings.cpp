@@ -48,8 +48,6 @@ ProgramSettings::ProgramSettings(const ProgramSettingsEnvironment& environment, 
     // The language before any window shows: the stored choice, else the
     // user's own, else English.
     language_.choose(SettingsKey(registry_).optionalText(SettingsKey::Language), environment.localeName);
-    if (!language_.lastError().isEmpty())
-        std::fprintf(stderr, "zrnkd: cannot read the language file: %s\n", qPrintable(language_.lastError()));
 
     QDir().mkpath(skins_.folder());
     skin_->applyStored();
@@ -67,6 +65,8 @@ ProgramSettings::~ProgramSettings() = default;
 
 void ProgramSettings::startUp()
 {
+    if (!language_.lastError().isEmpty())
+        warnUntranslated();
     if (settingsStorage_.flag(SettingsKey::CheckUpdates_Checked))
         updateWindows_->checkQuietly();
 }
@@ -75,6 +75,13 @@ void ProgramSettings::fillLanguageMenu(QMenu& menu)
 {
     languageMenu_ = new LanguageMenu(menu, language_);
     connect(languageMenu_, &LanguageMenu::picked, this, &ProgramSettings::pickLanguage);
+}
+
+void ProgramSettings::warnUntranslated()
+{
+    prompter_.message(&window_, QMessageBox::Warning, QString(),
+                      translationFailureText(language_, window_.objectName(),
+                                             QString::fromLatin1(window_.metaObject()->className())));
 }
 
 void ProgramSettings::pickLanguage(const QString& code)
@@ -87,9 +94,7 @@ void ProgramSettings::pickLanguage(const QString& code)
     window_.raise();
     window_.activateWindow();
     if (outcome == InterfaceLanguage::Outcome::Unreadable)
-        prompter_.message(&window_, QMessageBox::Warning, QString(),
-                          translationFailureText(language_, window_.objectName(),
-                                                 QString::fromLatin1(window_.metaObject()->className())));
+        warnUntranslated();
 }
 
 void ProgramSettings::showSettings()

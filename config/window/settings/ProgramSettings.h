@@ -77,7 +77,8 @@ public:
     void openProgramPage();
     void mailSupport();
 
-    // Right after the main window first shows: the quiet update check when
+    // Right after the main window first shows: the warning when the
+    // language's file could not be read, and the quiet update check when
     // "Check updates automaticly" is ticked.
     void startUp();
 
@@ -98,6 +99,8 @@ signals:
 
 private:
     void open(const QString& target);
+    // The language's file cannot be read: the windows keep their texts.
+    void warnUntranslated();
 
     ProgramFolder folder_;
     Registry& registry_;

@@ -186,6 +186,16 @@ TEST_F(ProgramSettingsTest, TheLanguageMenuListsPicksAndStoresTheLanguage)
     EXPECT_EQ(settings->language().code(), QStringLiteral("en"));
 }
 
+TEST_F(ProgramSettingsTest, ALanguageFileThatCannotBeReadIsReportedAfterTheStart)
+{
+    writeFile(QStringLiteral("Language/Keldrin.de.lng"), "[precision language file]\nlanguagename=Deutsch\nbroken\n");
+    make(QStringLiteral("de_AT.UTF-8")).startUp();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("Deutsch (de): [MainForm (QMainWindow)]")))
+        << prompter.messages[0].text.toStdString();
+}
+
 TEST_F(ProgramSettingsTest, HelpAndWebPagesAreOpenedByTheDesktop)
 {
     make();
@@ -267,6 +277,25 @@ TEST_F(UpdateWindowsTest, NoUpdateAndDeclinedEndQuietly)
               QStringLiteral("Updates available. New version: 1.3 Do you want to download it now?"));
     EXPECT_FALSE(settings->downloadWindow().isVisible());
     EXPECT_EQ(server.requests(), (QList<QString>{QStringLiteral("/update.txt"), QStringLiteral("/update.txt")}));
+}
+
+TEST_F(UpdateWindowsTest, TheCheckAtStartSpeaksOnlyOfANewerVersion)
+{
+    registry.writeString(SettingsKey::kRoot, SettingsKey::kKeyPath, SettingsKey::CheckUpdates_Checked,
+                         QStringLiteral("TRUE"));
+    serveVersion("1.2", "x", "x");
+    QSignalSpy none(&make().updateCheck(), &config::UpdateCheck::noUpdateFound);
+    settings->startUp();
+    ASSERT_TRUE(none.wait(10000));
+    EXPECT_TRUE(prompter.messages.empty());
+
+    serveVersion("1.3", "x", "x");
+    prompter.answers.push_back(QMessageBox::No);
+    settings.reset();
+    QSignalSpy available(&make().updateCheck(), &config::UpdateCheck::updateAvailable);
+    settings->startUp();
+    ASSERT_TRUE(available.wait(10000));
+    EXPECT_EQ(prompter.messages.size(), 1u);
 }
 
 TEST_F(UpdateWindowsTest, AcceptedTheCheckedPackageIsHandedToTheInstallerAndTheProgramEnds)
