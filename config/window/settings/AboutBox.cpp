@@ -24,12 +24,11 @@ QLabel* label(const char* name, const QString& text, QWidget* parent)
 }  // namespace
 
 AboutBox::AboutBox(QString picture, std::function<SystemFacts()> facts, QWidget* parent)
-    : QDialog(parent), facts_(std::move(facts))
+    : FittedDialog(QSize(470, 246), parent), facts_(std::move(facts))
 {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(470, 246);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
@@ -86,7 +85,7 @@ void AboutBox::showEvent(QShowEvent* event)
     const SystemFacts facts = facts_();
     memoryValue_->setText(AboutValues::memoryText(facts));
     osValue_->setText(AboutValues::osText(facts));
-    QDialog::showEvent(event);
+    FittedDialog::showEvent(event);
 }
 
 }  // namespace keldrin::config

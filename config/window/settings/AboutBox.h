@@ -2,7 +2,8 @@
 
 #include "platform/os/SystemFacts.h"
 
-#include <QDialog>
+#include "config/window/settings/FittedDialog.h"
+
 
 #include <functional>
 
@@ -14,7 +15,7 @@ namespace keldrin::config {
 // name and edition, the free memory and the system, filled in at every
 // showing from `facts`; "Check updates" asks for the update check, "OK"
 // closes the box.
-class AboutBox final : public QDialog {
+class AboutBox final : public FittedDialog {
     Q_OBJECT
 public:
     AboutBox(QString picture, std::function<SystemFacts()> facts, QWidget* parent = nullptr);

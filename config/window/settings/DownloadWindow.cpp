@@ -6,12 +6,11 @@
 
 namespace keldrin::config {
 
-DownloadWindow::DownloadWindow(QWidget* parent) : QDialog(parent)
+DownloadWindow::DownloadWindow(QWidget* parent) : FittedDialog(QSize(333, 105), parent)
 {
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(QStringLiteral("Download updates"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(333, 105);
     setModal(false);
 
     auto* text = new QLabel(QStringLiteral("Download updates in progress"), this);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "config/window/settings/FittedDialog.h"
+
 
 class QProgressBar;
 
@@ -9,7 +10,7 @@ namespace keldrin::config {
 // The download window "Download updates" (object name "Form13"): a gauge of
 // the download in per cent. It is shown without blocking; closing it by
 // hand asks for the download to stop (abortRequested); finish() hides it.
-class DownloadWindow final : public QDialog {
+class DownloadWindow final : public FittedDialog {
     Q_OBJECT
 public:
     explicit DownloadWindow(QWidget* parent = nullptr);

@@ -38,12 +38,11 @@ QLabel* label(const char* name, const QString& text, QWidget* parent)
 }  // namespace
 
 SettingsWindow::SettingsWindow(FormStorage& storage, const SkinLibrary& skins, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), storage_(storage), skins_(skins), prompter_(prompter)
+    : FittedDialog(QSize(481, 299), parent), storage_(storage), skins_(skins), prompter_(prompter)
 {
     setObjectName(QStringLiteral("SetFrm"));
     setWindowTitle(QStringLiteral("Settings "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(481, 299);
 
     sListBox1_ = named(new QListWidget(this), "sListBox1");
     sListBox1_->addItems({QStringLiteral("Main"), QStringLiteral("Proxy"), QStringLiteral("Skins")});

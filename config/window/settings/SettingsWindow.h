@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "config/window/settings/FittedDialog.h"
+
 #include <QList>
 #include <QPair>
 
@@ -28,7 +29,7 @@ class SkinLibrary;
 //   (skinApplied). With no row selected they do nothing.
 // The window is made once and hidden between showings; its controls keep
 // their state. Their values are restored from the storage when it is made.
-class SettingsWindow final : public QDialog {
+class SettingsWindow final : public FittedDialog {
     Q_OBJECT
 public:
     // `storage` (scope SettingsWindow), `skins` and `prompter` outlive the window.

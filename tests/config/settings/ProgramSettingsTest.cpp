@@ -120,7 +120,8 @@ TEST_F(ProgramSettingsTest, TheSettingsWindowShowsTheStoredValuesAndWritesThemAl
 TEST_F(ProgramSettingsTest, TheSkinsPanelListsRemovesAndAppliesSkins)
 {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Skins")));
-    writeFile(QStringLiteral("Skins/Ocean.blue.v2.acz"), "QWidget { background: #0a3d62; }\n");
+    writeFile(QStringLiteral("Skins/Ocean.blue.v2.acz"),
+              "QWidget { background: #0a3d62; }\nQCheckBox { padding-right: 600px; }\n");
     writeFile(QStringLiteral("Skins/Plain.acz"), "QWidget { color: black; }\n");
     config::SettingsWindow& window = make().settingsWindow();
     const QString ocean = folder.file(QStringLiteral("Skins/Ocean.blue.v2.acz"));
@@ -139,6 +140,10 @@ TEST_F(ProgramSettingsTest, TheSkinsPanelListsRemovesAndAppliesSkins)
     EXPECT_EQ(settings->skin().name(), QStringLiteral("Ocean"));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("#0a3d62")));
     EXPECT_EQ(stored(SettingsKey::SkinM_SkinName), QStringLiteral("Ocean")) << "the enforcer's lock window reads it";
+    // A skin that needs more room than designed widens the window instead of clipping.
+    window.show();
+    EXPECT_GE(window.width(), window.checkBox(SettingsKey::ShowAlert_Checked)->sizeHint().width());
+    window.hide();
 
     window.selectSkinRow(1);
     window.removeSkin();
