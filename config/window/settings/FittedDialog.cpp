@@ -12,6 +12,10 @@ FittedDialog::FittedDialog(QSize designed, QWidget* parent) : QDialog(parent), d
 
 void FittedDialog::fit()
 {
+    // Texts set on controls not shown yet (a translation at the first
+    // showing) leave the layouts' size hints as they were: compute them anew.
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
     if (layout())
         layout()->activate();
     setFixedSize(sizeHint().expandedTo(designed_));

@@ -14,6 +14,7 @@
 #include "tests/support/LocalHttpsServer.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QLabel>
@@ -142,7 +143,10 @@ TEST_F(ProgramSettingsTest, TheSkinsPanelListsRemovesAndAppliesSkins)
     EXPECT_EQ(stored(SettingsKey::SkinM_SkinName), QStringLiteral("Ocean")) << "the enforcer's lock window reads it";
     // A skin that needs more room than designed widens the window instead of clipping.
     window.show();
-    EXPECT_GE(window.width(), window.checkBox(SettingsKey::ShowAlert_Checked)->sizeHint().width());
+    for (const QString& name : {SettingsKey::ShowAlert_Checked, SettingsKey::BeepOnAlert_Checked}) {
+        const QCheckBox* box = window.checkBox(name);
+        EXPECT_GE(box->width(), box->sizeHint().width()) << name.toStdString();
+    }
     window.hide();
 
     window.selectSkinRow(1);
@@ -199,6 +203,37 @@ TEST_F(ProgramSettingsTest, ALanguageFileThatCannotBeReadIsReportedAfterTheStart
     EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("Deutsch (de): [MainForm (QMainWindow)]")))
         << prompter.messages[0].text.toStdString();
+}
+
+TEST_F(ProgramSettingsTest, TheShippedLanguagesAndSkinsShowEveryTextOfTheSettingsWindowWhole)
+{
+    for (const char* code : {"de", "ru"}) {
+        for (const char* skin : {"HighContrast", "Night"}) {
+            SCOPED_TRACE(std::string(code) + " " + skin);
+            const QString language = QStringLiteral("Language/Keldrin.%1.lng").arg(QString::fromLatin1(code));
+            const QString sheet = QStringLiteral("Skins/%1.acz").arg(QString::fromLatin1(skin));
+            QDir().mkpath(folder.file(QStringLiteral("Skins")));
+            QFile::copy(QStringLiteral(KELDRIN_DATA_DIR "/") + language, folder.file(language));
+            QFile::copy(QStringLiteral(KELDRIN_DATA_DIR "/skins/%1.acz").arg(QString::fromLatin1(skin)),
+                        folder.file(sheet));
+            registry.writeString(SettingsKey::kRoot, SettingsKey::kKeyPath, SettingsKey::Language,
+                                 QString::fromLatin1(code));
+            registry.writeString(SettingsKey::kRoot, SettingsKey::kKeyPath, SettingsKey::SkinM_SkinName,
+                                 QString::fromLatin1(skin));
+            settings.reset();
+            config::SettingsWindow& window = make().settingsWindow();
+            window.show();
+            for (int panel = 0; panel < 3; ++panel) {
+                window.showPanel(panel);
+                for (const QAbstractButton* control : window.findChildren<QAbstractButton*>()) {
+                    if (control->isVisible()) {
+                        EXPECT_GE(control->width(), control->sizeHint().width()) << control->text().toStdString();
+                    }
+                }
+            }
+            window.hide();
+        }
+    }
 }
 
 TEST_F(ProgramSettingsTest, HelpAndWebPagesAreOpenedByTheDesktop)
