@@ -1,15 +1,14 @@
 // zrnkd: the configuration program. The parent (an administrator) edits the
 // policy of each account in the active profile; the enforcer kdnwatch applies it.
 //
-// Options (for installation scripts and the documentation; the program itself
-// reads nothing else from the command line; of the environment, the locale
-// gives the interface language when none is stored):
-//   --register-startup   register kdnwatch to start at every log-on, then end
-//   --screenshot FILE    save a picture of the main window to FILE and end: the
-//                        log-in is answered with the empty password, the first
-//                        account is selected and the "9-11" preset applied
+// Without arguments it opens its window. The command-line modes (see
+// kCommandLineModes and --help) do their work without a window and end; the
+// window itself reads nothing else from the command line, and of the
+// environment only the locale (the interface language when none is stored).
 
 #include "config/profile/StartupRegistration.h"
+#include "config/stats/AccountReportReader.h"
+#include "config/stats/ReportCommand.h"
 #include "config/window/AccountButton.h"
 #include "config/window/MainWindow.h"
 #include "config/window/Prompter.h"
@@ -21,8 +20,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
@@ -75,36 +76,117 @@ int takePicture(MainWindow& window, const QString& file)
     return 0;
 }
 
+int refuseNonAdministrator(const char* program)
+{
+    std::fprintf(stderr,
+                 "zrnkd: needs administrator rights; start it from the menu entry \"Keldrin\" or with: "
+                 "/usr/bin/pkexec %s\n",
+                 program);
+    return 1;
+}
+
+int printHelp(const QStringList&, int, char**);
+
+int registerStartup(const QStringList&, int, char**)
+{
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    Registry registry(folder.registryFolder(), systemProcessUserName());
+    try {
+        StartupRegistration(folder).registerEnforcer(registry);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "zrnkd: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+int writeReport(const QStringList& arguments, int argc, char** argv)
+{
+    QTextStream errors(stderr);
+    const auto parsed = parseReportCommand(arguments);
+    if (const auto* reason = std::get_if<QString>(&parsed)) {
+        errors << "zrnkd: " << *reason << "\n"
+               << "usage: zrnkd " << reportCommandUsage().trimmed() << Qt::endl;
+        return 2;
+    }
+    // The PDF writer needs the toolkit's fonts, not a display. The platform's
+    // start-up warns of a missing XDG_RUNTIME_DIR (cron has none), which is
+    // not the command's business: standard error carries its own lines.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "zrnkd: %s\n", qPrintable(text));
+        });
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    AccountReportReader reader(folder.program(QStringLiteral("zrnkd")), folder);
+    return runReportCommand(std::get<ReportCommand>(parsed), reader, errors);
+}
+
+int readReportAsAccount(const QStringList& arguments, int, char**)
+{
+    return runReportReader(arguments.mid(1));
+}
+
+// The command-line modes: each does its work without the window and ends.
+// They are told apart before any toolkit object exists, so none needs a display.
+struct CommandLineMode {
+    const char* option;
+    bool needsAdministrator;
+    int (*run)(const QStringList& arguments, int argc, char** argv);
+    const char* help;  // nullptr: used by zrnkd itself only
+};
+
+const CommandLineMode kCommandLineModes[] = {
+    {"--help", false, &printHelp, "  --help               print this text\n"},
+    {"--register-startup", true, &registerStartup,
+     "  --register-startup   register kdnwatch to start at every log-on, then end\n"},
+    {kReportOption, false, &writeReport, nullptr},  // its text is reportCommandUsage()
+    {kReportReaderOption, false, &readReportAsAccount, nullptr},
+};
+
+int printHelp(const QStringList&, int, char**)
+{
+    QTextStream out(stdout);
+    out << "Usage: zrnkd [option]\n"
+           "Without an option zrnkd opens its window (as root: start it from the menu entry\n"
+           "\"Keldrin\" or with /usr/bin/pkexec).\n\n";
+    for (const CommandLineMode& mode : kCommandLineModes) {
+        if (mode.help)
+            out << mode.help;
+    }
+    out << reportCommandUsage()
+        << "  --screenshot FILE    save a picture of the main window to FILE and end: the\n"
+           "                       log-in is answered with the empty password, the first\n"
+           "                       account is selected and the \"9-11\" preset applied\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!processIsAdministrator()) {
-        std::fprintf(stderr,
-                     "zrnkd: needs administrator rights; start it from the menu entry \"Keldrin\" or with: "
-                     "/usr/bin/pkexec %s\n",
-                     argv[0]);
-        return 1;
-    }
-
-    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
-    Registry registry(folder.registryFolder(), systemProcessUserName());
     const QStringList arguments = [&] {
         QStringList list;
         for (int i = 1; i < argc; ++i)
             list << QString::fromLocal8Bit(argv[i]);
         return list;
     }();
-
-    if (arguments.value(0) == QLatin1String("--register-startup")) {
-        try {
-            StartupRegistration(folder).registerEnforcer(registry);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "zrnkd: %s\n", error.what());
-            return 1;
-        }
-        return 0;
+    for (const CommandLineMode& mode : kCommandLineModes) {
+        if (arguments.value(0) != QLatin1String(mode.option))
+            continue;
+        if (mode.needsAdministrator && !processIsAdministrator())
+            return refuseNonAdministrator(argv[0]);
+        return mode.run(arguments, argc, argv);
     }
+
+    if (!processIsAdministrator())
+        return refuseNonAdministrator(argv[0]);
+
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     const bool picture = arguments.value(0) == QLatin1String("--screenshot") && arguments.size() == 2;
 
     QApplication app(argc, argv);
@@ -119,7 +201,9 @@ int main(int argc, char* argv[])
     // Help, web pages and an update open in the desktop of the administrator
     // who started the program, as browsers refuse to run as root there.
     LinuxShell shell(LinuxShell::pkexecCaller());
-    MainWindow window({folder, clock, registry, prompter, shell, QLocale::system().name(), AccountSources{},
+    // The reports are read by zrnkd itself, started with the account's rights.
+    AccountReportReader reports(folder.program(QStringLiteral("zrnkd")), folder);
+    MainWindow window({folder, clock, registry, prompter, shell, QLocale::system().name(), reports, AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                        picture ? QString() : StartupRegistration::kSystemAutostartFolder});
     window.show();

@@ -73,8 +73,13 @@ MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
     const PageServices services{env_.folder, env_.prompter};
     mainPage_ = new MainSettingsPage;
     workTimePage_ = new WorkTimePage;
-    pages_ = {mainPage_,       workTimePage_,    new FoldersPage(services), new ProgramsPage(services),
-              new InternetPage(services), new OtherPage, new StatisticPage};
+    pages_ = {mainPage_,
+              workTimePage_,
+              new FoldersPage(services),
+              new ProgramsPage(services),
+              new InternetPage(services),
+              new OtherPage,
+              new StatisticPage({env_.reports, env_.prompter, env_.clock, kApplicationTitle})};
     const QStyle::StandardPixmap pictures[] = {
         QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,      QStyle::SP_DirIcon,
         QStyle::SP_ComputerIcon,           QStyle::SP_DriveNetIcon,       QStyle::SP_MessageBoxWarning,

@@ -23,6 +23,7 @@ class ProfileEditor;
 class ProfileWindows;
 class ProgramSettings;
 class Prompter;
+class ReportReader;
 class WorkTimePage;
 
 // What the configuration program's main window works with.
@@ -35,6 +36,7 @@ struct ConfigEnvironment {
     // The user's locale ("de_DE.UTF-8"): the interface language when the
     // settings key names none.
     QString localeName;
+    ReportReader& reports;  // the Statistic tab's reports of an account
     AccountSources accounts;
     // The running account's application-data folder (its XDG config folder);
     // the folder "ZRNUtils" is made in it.
@@ -46,8 +48,9 @@ struct ConfigEnvironment {
 
 // The main window: the menus, the account bar, the page control with one page
 // per tab and the bottom bar (Help, Apply, OK). It only composes: the pages
-// show and edit the policy, the profile flow opens profiles, loads and saves,
-// and the profile windows ask.
+// show and edit the policy (the Statistic page reads the selected account's
+// reports), the profile flow opens profiles, loads and saves, and the profile
+// windows ask.
 //
 // Life: the constructor builds the window, registers the enforcer's start at
 // log-on and makes one button per local account; startUp() (right after the

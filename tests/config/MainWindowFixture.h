@@ -5,6 +5,7 @@
 #include "config/window/Prompter.h"
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/config/FakeReportReader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
@@ -131,8 +132,8 @@ protected:
     config::MainWindow& makeWindow()
     {
         window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
-            program.folder(), clock, registry, prompter, shell, QStringLiteral("C"), sources, QDir(home.path()).filePath(QStringLiteral("config")),
-            QDir(home.path()).filePath(QStringLiteral("autostart"))});
+            program.folder(), clock, registry, prompter, shell, QStringLiteral("C"), reports, sources,
+            QDir(home.path()).filePath(QStringLiteral("config")), QDir(home.path()).filePath(QStringLiteral("autostart"))});
         return *window;
     }
 
@@ -170,6 +171,7 @@ protected:
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
     FakeShell shell;
+    FakeReportReader reports;
     std::unique_ptr<config::MainWindow> window;
 };
 

@@ -96,7 +96,8 @@ public:
         pages.emplace_back(std::make_unique<ProgramsPage>(services));
         pages.emplace_back(std::make_unique<InternetPage>(services));
         pages.emplace_back(std::make_unique<OtherPage>());
-        pages.emplace_back(std::make_unique<StatisticPage>());
+        pages.emplace_back(
+            std::make_unique<StatisticPage>(StatisticsContext{reports, prompter, clock, QStringLiteral("Keldrin")}));
     }
 
     template <typename Widget>
@@ -182,6 +183,8 @@ public:
         return policy;
     }
 
+    test::FakeReportReader reports;
+    test::FakeClock clock;
     std::vector<std::unique_ptr<PolicyPage>> pages;
 };
 
