@@ -73,8 +73,8 @@ void ProgramSettings::startUp()
 
 void ProgramSettings::fillLanguageMenu(QMenu& menu)
 {
-    languageMenu_ = new LanguageMenu(menu, language_);
-    connect(languageMenu_, &LanguageMenu::picked, this, &ProgramSettings::pickLanguage);
+    auto* languages = new LanguageMenu(menu, language_);
+    connect(languages, &LanguageMenu::picked, this, &ProgramSettings::pickLanguage);
 }
 
 void ProgramSettings::warnUntranslated()

@@ -23,7 +23,6 @@ namespace keldrin::config {
 
 class AboutBox;
 class DownloadWindow;
-class LanguageMenu;
 class ProgramSkin;
 class Prompter;
 class SettingsWindow;
@@ -118,7 +117,6 @@ private:
     AboutBox* aboutBox_ = nullptr;
     DownloadWindow* downloadWindow_ = nullptr;
     UpdateWindows* updateWindows_ = nullptr;
-    LanguageMenu* languageMenu_ = nullptr;
 };
 
 }  // namespace keldrin::config
