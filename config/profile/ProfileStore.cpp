@@ -104,6 +104,32 @@ void bindMainSettings(Query& query, const MainSettingsInput& main)
 
 }  // namespace
 
+void ProfileStore::writeUser(const UserPolicy& user)
+{
+    Query userRead(connection_, profiledb::selectUser(user.names));
+    userRead.open();
+    const QStringList literals = userLiterals(user);
+    Query write(connection_, userRead.isEmpty() ? profiledb::insertUser(literals)
+                                                : profiledb::updateUser(literals.mid(1), user.names));
+    write.execute();
+}
+
+void ProfileStore::saveUser(const UserPolicy& user)
+{
+    connect();
+    try {
+        connection_.begin();
+        writeUser(user);
+        connection_.commit();
+    } catch (...) {
+        if (connection_.inTransaction())
+            connection_.rollback();
+        connection_.close();
+        throw;
+    }
+    connection_.close();
+}
+
 void ProfileStore::rememberLogin(const QString& stored, const QString& typed)
 {
     if (profilePasswordNeedsNewHash(stored))
@@ -145,15 +171,8 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
             update.setParam(QStringLiteral("password"), storedPassword(upgrade_->typed));
             update.execute();
         }
-        if (user) {
-            Query userRead(connection_, profiledb::selectUser(user->names));
-            userRead.open();
-            const QStringList literals = userLiterals(*user);
-            Query write(connection_,
-                        userRead.isEmpty() ? profiledb::insertUser(literals)
-                                           : profiledb::updateUser(literals.mid(1), user->names));
-            write.execute();
-        }
+        if (user)
+            writeUser(*user);
         connection_.commit();
         // Written, replaced by the editor's password, or changed by someone else.
         upgrade_.reset();

@@ -57,6 +57,9 @@ public:
     // updated when it exists, inserted otherwise. A password remembered by
     // rememberLogin is hashed anew in the same transaction.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
+    // Writes the account's Users row alone (updated, or inserted when it has
+    // none); table main is left as it is.
+    void saveUser(const UserPolicy& user);
 
     // The profile was opened with `typed`, which matched the stored password
     // `stored`. When that value is a legacy plain text or a hash of fewer
@@ -73,6 +76,8 @@ private:
     };
 
     void connect();
+    // The account's row, updated or inserted, in the open transaction.
+    void writeUser(const UserPolicy& user);
 
     Connection connection_;
     QString path_;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ public:
         return node;
     }
     Node& node(const std::string& path) { return nodes_.at(path); }
+    // Called with the object's path before each list is read (on the walk's thread).
+    std::function<void(const std::string&)> beforeRead;
     const std::vector<Write>& writes() const { return writes_; }
 
     std::unique_ptr<config::AccessObject> open(const QString& path, QString& resolved, QString& error) override
@@ -102,6 +105,8 @@ private:
         AccountId owner() const override { return node().owner; }
         std::unique_ptr<config::AccessList> readList(QString& error) override
         {
+            if (fake_.beforeRead)
+                fake_.beforeRead(path_);
             if (node().failRead) {
                 error = QStringLiteral("Permission denied");
                 return nullptr;
