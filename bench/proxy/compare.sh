@@ -44,81 +44,15 @@ TUNNEL_LOAD=$BUILD/bench/proxy/tunnel_load
 [ -x "$TUNNEL_LOAD" ] || { echo "no $TUNNEL_LOAD: build the target tunnel_load first" >&2; exit 1; }
 has() { [[ " $SECTIONS " == *" $1 "* ]]; }
 
-# Peers, installed only when missing.
-need=()
-for tool in nginx:nginx squid:squid tinyproxy:tinyproxy privoxy:privoxy wrk:wrk curl:curl; do
-  command -v "${tool%%:*}" >/dev/null 2>&1 || [ -x "/usr/sbin/${tool%%:*}" ] || need+=("${tool##*:}")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+"$HERE/../install-peers.sh" nginx squid tinyproxy privoxy wrk curl
 export PATH=$PATH:/usr/sbin
 
 W=$(mktemp -d /tmp/keldrin-proxybench.XXXXXX)
 chmod 755 "$W"; mkdir -p "$W"/{www,logs,run}; chmod 777 "$W"/logs "$W"/run
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-  [ -n "${KEEP:-}" ] || rm -rf "$W"
-}
-trap cleanup EXIT
-
-# Pages of HTML text, 1 KiB and 1 MiB.
-python3 - "$W/www" <<'PY'
-import sys, os
-for name, size in (("1k", 1024), ("1m", 1048576)):
-    line, body = b"<p>line %06d lorem ipsum dolor sit amet consectetur</p>\n", bytearray()
-    head, tail, i = b"<html><body>\n", b"</body></html>\n", 0
-    while len(body) < size:
-        body += line % i; i += 1
-    data = head + bytes(body[: size - len(head) - len(tail)]) + tail
-    open(os.path.join(sys.argv[1], name), "wb").write(data)
-PY
-chmod 644 "$W"/www/*
-
-cat > "$W/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $W/run/nginx.pid;
-error_log $W/logs/nginx-error.log warn;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    default_type text/html;
-    sendfile on;
-    keepalive_timeout 65;
-    keepalive_requests 1000000;
-    client_body_temp_path $W/run/nginx-body;
-    proxy_temp_path $W/run/nginx-proxy;
-    fastcgi_temp_path $W/run/nginx-fastcgi;
-    uwsgi_temp_path $W/run/nginx-uwsgi;
-    scgi_temp_path $W/run/nginx-scgi;
-    server { listen 127.0.0.1:18080; root $W/www; location / { } }
-}
-CONF
-cat > "$W/squid.conf" <<CONF
-http_port 127.0.0.1:18128
-acl lo src 127.0.0.1/32
-http_access allow lo
-http_access deny all
-cache deny all
-access_log stdio:$W/logs/squid-access.log
-cache_log $W/logs/squid-cache.log
-cache_store_log none
-pid_filename $W/run/squid.pid
-coredump_dir $W/run
-cache_effective_user proxy
-pinger_enable off
-netdb_filename none
-shutdown_lifetime 1 seconds
-CONF
+. "$HERE/../peers.sh"
+write_pages
+write_nginx_conf 127.0.0.1:18080
+write_squid_conf 18128
 cat > "$W/tinyproxy.conf" <<CONF
 User tinyproxy
 Group tinyproxy
@@ -151,11 +85,6 @@ CONF
 touch "$W/logs/tinyproxy.log" "$W/logs/privoxy.log" "$W/logs/squid-access.log" "$W/logs/squid-cache.log"
 chmod 666 "$W"/logs/*
 
-start() {  # name, command...: a foreground server whose id we keep
-  local name=$1; shift
-  setsid "$@" > "$W/logs/$name.out" 2>&1 < /dev/null &
-  PIDS+=("$!"); eval "PID_${name//-/_}=$!"
-}
 wait_port() {
   for _ in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done
   echo "port $1 did not open" >&2; return 1

@@ -10,7 +10,7 @@
 #include "enforcer/core/LogConnection.h"
 #include "enforcer/inetfilter/InternetLog.h"
 #include "enforcer/inetfilter/InternetLogTable.h"
-#include "enforcer/inetfilter/RuleMatcher.h"
+#include "shared/webfilter/RuleMatcher.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "shared/webfilter/TrafficFigure.h"
 
 #include <QObject>
 #include <QString>
@@ -87,12 +88,5 @@ private:
     qint64 dropped_ = 0;
     qint64 droppedUnreported_ = 0;
 };
-
-// The traffic figure of a text: four times its number of characters (the proxy
-// hands data over one character per byte).
-inline qint64 TrafficFigure(qsizetype characters)
-{
-    return static_cast<qint64>(characters) * 4;
-}
 
 }  // namespace keldrin::enforcer

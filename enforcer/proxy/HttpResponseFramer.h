@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enforcer/proxy/ChunkDataEnd.h"
+#include "shared/http/ChunkDataEnd.h"
 
 #include <QtGlobal>
 

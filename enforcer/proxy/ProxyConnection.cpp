@@ -2,7 +2,7 @@
 
 #include "enforcer/proxy/ProxyAnswers.h"
 #include "enforcer/proxy/RequestRewrite.h"
-#include "enforcer/proxy/RequestTarget.h"
+#include "shared/http/RequestTarget.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enforcer/proxy/HttpRequestFramer.h"
+#include "shared/http/HttpRequestFramer.h"
 #include "enforcer/proxy/HttpResponseFramer.h"
 #include "enforcer/proxy/ListeningPorts.h"
 #include "enforcer/proxy/ProxyListener.h"

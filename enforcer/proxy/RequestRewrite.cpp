@@ -1,7 +1,7 @@
 #include "enforcer/proxy/RequestRewrite.h"
 
-#include "enforcer/proxy/HttpRequestFramer.h"
-#include "enforcer/proxy/RequestTarget.h"
+#include "shared/http/HttpRequestFramer.h"
+#include "shared/http/RequestTarget.h"
 
 #include <QSet>
 

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-namespace keldrin::enforcer {
-
+namespace keldrin {
 class HttpRequestFramer;
 struct RequestTarget;
+}  // namespace keldrin
+
+namespace keldrin::enforcer {
 
 // The header of a request as the proxy sends it on; depends on its arguments only.
 //

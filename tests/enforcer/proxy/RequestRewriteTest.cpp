@@ -1,6 +1,6 @@
 #include "enforcer/proxy/RequestRewrite.h"
-#include "enforcer/proxy/HttpRequestFramer.h"
-#include "enforcer/proxy/RequestTarget.h"
+#include "shared/http/HttpRequestFramer.h"
+#include "shared/http/RequestTarget.h"
 
 #include <gtest/gtest.h>
 

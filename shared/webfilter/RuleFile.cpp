@@ -1,0 +1,67 @@
+#include "shared/webfilter/RuleFile.h"
+
+#include <QFile>
+
+namespace keldrin {
+
+namespace {
+
+QString decodeText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        const qsizetype units = (bytes.size() - 2) / 2;
+        QString text(units, Qt::Uninitialized);
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2;
+        for (qsizetype i = 0; i < units; ++i) {
+            const unsigned char a = data[2 * i];
+            const unsigned char b = data[2 * i + 1];
+            text[i] = QChar(littleEndian ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
+        }
+        return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+}  // namespace
+
+QStringList decodeRuleFile(const QByteArray& bytes)
+{
+    QString text = decodeText(bytes);
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QStringList readRuleFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RuleFileError(
+            QStringLiteral("cannot read the rule file %1: %2").arg(path, file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RuleFileError(
+            QStringLiteral("cannot read the rule file %1: %2").arg(path, file.errorString()).toStdString());
+    return decodeRuleFile(bytes);
+}
+
+}  // namespace keldrin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace keldrin {
+
+// A rule file that exists but cannot be read.
+class RuleFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The rules of a rule file's bytes, one per line, as stored (not trimmed):
+// - a byte-order mark selects UTF-8 (EF BB BF), UTF-16 little-endian (FF FE) or
+//   big-endian (FE FF); without one the bytes are Latin-1, the 8-bit code page
+//   that also decodes the proxy's request and response text, so a rule of 8-bit
+//   characters meets the same characters in a request;
+// - decoding stops at the first NUL character;
+// - lines end at CR LF, a lone CR or a lone LF; a line break after the last line
+//   adds no empty line, an empty line elsewhere is an empty item.
+QStringList decodeRuleFile(const QByteArray& bytes);
+
+// Reads and decodes the file at `path`. Throws RuleFileError (with the path and
+// the reason) when it cannot be opened or read.
+QStringList readRuleFile(const QString& path);
+
+}  // namespace keldrin

@@ -1,0 +1,96 @@
+#include "shared/webfilter/RuleLists.h"
+
+#include "shared/webfilter/RuleFile.h"
+#include "platform/ProgramFolder.h"
+#include "shared/ContentCategories.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace keldrin {
+
+RuleLists::RuleLists(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
+
+RuleLists::ListFile RuleLists::findFile(std::size_t list, QString& path) const
+{
+    const QString name = list < kCategoryCount ? QStringLiteral("b%1").arg(list + 1) : kOwnRulesFile;
+    path = joinPath(profileFolder_, name);
+    struct ::stat status {};
+    bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    if (!found) {  // only a name in other letters costs a folder listing
+        path = resolveCaseInsensitive(path);
+        found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    }
+    ListFile file;
+    file.selected = true;
+    if (found && S_ISREG(status.st_mode)) {
+        file.exists = true;
+        file.identity = FileIdentity::of(status);
+    }
+    return file;
+}
+
+namespace {
+
+// Which of b1..b8 the content text switches on: list n when the entry "Bn" is on.
+std::array<bool, RuleLists::kCategoryCount> categoriesOn(const QString& inetContent)
+{
+    ContentState state{};
+    TextToContent(inetContent, state);
+    std::array<bool, RuleLists::kCategoryCount> on{};
+    for (std::size_t i = 0; i < kAddContentButton; ++i) {
+        const QString& name = contentButtons()[i].name;
+        const int n = name.sliced(1).toInt();  // "B7" -> 7
+        if (n >= 1 && n <= RuleLists::kCategoryCount)
+            on[static_cast<std::size_t>(n - 1)] = state[i];
+    }
+    return on;
+}
+
+}  // namespace
+
+void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetContent)
+{
+    const std::array<bool, kCategoryCount> categories = categoriesOn(inetContent);
+    std::array<QString, kListCount> paths;
+    std::array<ListFile, kListCount> files;
+    for (std::size_t i = 0; i < kListCount; ++i) {
+        const bool selected = enableContentFilter && (i == kCategoryCount || categories[i]);
+        if (selected)
+            files[i] = findFile(i, paths[i]);
+    }
+    if (cacheValid_ && files == files_)
+        return;
+
+    std::array<QStringList, kListCount> lists;
+    for (std::size_t i = 0; i < kListCount; ++i) {
+        if (cacheValid_ && files[i] == files_[i]) {
+            lists[i] = lists_[i];
+        } else if (files[i].exists) {
+            try {
+                ++filesRead_;
+                lists[i] = readRuleFile(paths[i]);
+            } catch (const RuleFileError&) {
+                lists_ = std::move(lists);
+                cacheValid_ = false;
+                compile();
+                throw;
+            }
+        }
+    }
+    lists_ = std::move(lists);
+    files_ = files;
+    cacheValid_ = true;
+    compile();
+}
+
+void RuleLists::compile()
+{
+    QStringList all;
+    for (const QStringList& list : lists_)
+        all += list;
+    matcher_ = RuleMatcher(all);
+}
+
+}  // namespace keldrin
