@@ -1,0 +1,120 @@
+#include "config/window/FolderProtection.h"
+
+#include "config/protection/ProtectionCommand.h"
+#include "config/window/Prompter.h"
+#include "config/window/WaitWindow.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+namespace keldrin::config {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Keldrin - Orvel Edition");
+
+}  // namespace
+
+FolderProtection::FolderProtection(FolderProtectionServices services, QWidget* window)
+    : services_(std::move(services)), window_(window), wait_(new WaitWindow(window)),
+      job_(services_.objects, services_.programFolder)
+{
+    connect(&job_, &AccessJob::finished, this, &FolderProtection::onFinished);
+}
+
+FolderProtection::~FolderProtection() = default;
+
+std::optional<QString> FolderProtection::choosePath(const QString& objectName, bool folder)
+{
+    QFileDialog dialog(window_, folder ? QStringLiteral("Select folder") : QStringLiteral("Select file"));
+    dialog.setObjectName(objectName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("All files (*)"));
+    }
+    if (services_.prompter.run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void FolderProtection::addFolder()
+{
+    if (busy())
+        return;
+    if (const std::optional<QString> path = choosePath(QStringLiteral("FD"), true))
+        protect(*path);
+}
+
+void FolderProtection::addFile()
+{
+    if (busy())
+        return;
+    if (const std::optional<QString> path = choosePath(QStringLiteral("OD"), false))
+        protect(*path);
+}
+
+std::optional<AccountId> FolderProtection::resolveAccount()
+{
+    const std::optional<AccountId> id = services_.accountId(account_);
+    if (!id || *id == 0)
+        services_.prompter.message(window_, QMessageBox::Warning, kTitle,
+                                   QStringLiteral("The account %1 is not known to the system: no access entry was "
+                                                  "changed.")
+                                       .arg(account_));
+    return id && *id != 0 ? id : std::nullopt;
+}
+
+bool FolderProtection::protect(const QString& chosen)
+{
+    if (busy() || account_.isEmpty())
+        return false;
+    const QString path = normalizedProtectionPath(chosen);
+    const QString refused = PathProtection(services_.objects, services_.programFolder).refusal(path);
+    if (!refused.isEmpty()) {
+        services_.prompter.message(window_, QMessageBox::Warning, kTitle, refused);
+        return false;
+    }
+    const std::optional<AccountId> id = resolveAccount();
+    if (!id)
+        return false;
+    emit listed(path);
+    return run(*id, {{path, AccessKind::Deny}}, AccessKind::Deny);
+}
+
+bool FolderProtection::unprotect(const QStringList& paths)
+{
+    if (busy() || paths.isEmpty() || account_.isEmpty())
+        return false;
+    const std::optional<AccountId> id = resolveAccount();
+    if (!id)
+        return true;
+    QList<AccessJob::Step> steps;
+    for (const QString& path : paths)
+        steps.append({path, AccessKind::Allow});
+    return run(*id, steps, AccessKind::Allow);
+}
+
+bool FolderProtection::run(AccountId account, const QList<AccessJob::Step>& steps, AccessKind kind)
+{
+    if (!job_.start(account, steps))
+        return false;
+    runKind_ = kind;
+    runAccount_ = account_;
+    wait_->start([this] { return job_.objectsDone(); });
+    return true;
+}
+
+void FolderProtection::onFinished(const AccessReport& report)
+{
+    wait_->stop();
+    if (!report.succeeded() || (runKind_ == AccessKind::Deny && report.ownedByAccount > 0))
+        services_.prompter.message(window_, report.succeeded() ? QMessageBox::Information : QMessageBox::Warning,
+                                   kTitle, accessReportLines(report, runKind_, runAccount_).join(QLatin1Char('\n')));
+    emit finished(report);
+}
+
+}  // namespace keldrin::config
