@@ -60,12 +60,14 @@ void FolderProtection::addFile()
 std::optional<AccountId> FolderProtection::resolveAccount()
 {
     const std::optional<AccountId> id = services_.accountId(account_);
-    if (!id || *id == 0)
-        services_.prompter.message(window_, QMessageBox::Warning, kTitle,
-                                   QStringLiteral("The account %1 is not known to the system: no access entry was "
-                                                  "changed.")
-                                       .arg(account_));
-    return id && *id != 0 ? id : std::nullopt;
+    if (id && *id != 0)
+        return id;
+    services_.prompter.message(window_, QMessageBox::Warning, kTitle,
+                               (id ? QStringLiteral("No access entry binds the administrator %1: nothing was changed.")
+                                   : QStringLiteral("The account %1 is not known to the system: no access entry was "
+                                                    "changed."))
+                                   .arg(account_));
+    return std::nullopt;
 }
 
 bool FolderProtection::protect(const QString& chosen)
