@@ -149,6 +149,9 @@ QString PathProtection::refusalOfResolved(const QString& resolved) const
     if (resolved == QLatin1String("/"))
         return QStringLiteral("The root folder \"/\" is left as it is: closed to an account, it would stop the "
                               "account's log-in.");
+    if (resolved == programFolder_)
+        return QStringLiteral("%1 is the program folder, which every account's enforcer needs: it is left as it is.")
+            .arg(resolved);
     if (isAtOrBelow(programFolder_, resolved))
         return QStringLiteral("%1 holds the program folder %2, which every account's enforcer needs: it is left "
                               "as it is.")

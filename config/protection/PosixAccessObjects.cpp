@@ -482,10 +482,12 @@ std::unique_ptr<AccessObject> PosixAccessObjects::open(const QString& path, QStr
         error = systemError(errno);
         return nullptr;
     }
+    // The reason alone for the path's last name; with the path of the
+    // component for one on the way.
     const auto failAt = [&](const std::string& name, const QString& reason) {
         std::vector<std::string> at = parts;
         at.push_back(name);
-        error = QStringLiteral("%1: %2").arg(QString::fromStdString(joined(at)), reason);
+        error = pending.empty() ? reason : QStringLiteral("%1: %2").arg(QString::fromStdString(joined(at)), reason);
         return nullptr;
     };
     int linksFollowed = 0;
@@ -528,10 +530,7 @@ std::unique_ptr<AccessObject> PosixAccessObjects::open(const QString& path, QStr
         status = nextStatus;
     }
     resolved = QString::fromStdString(joined(parts));
-    std::unique_ptr<PosixObject> object = objectOfPathDescriptor(*this, std::move(current), status, error);
-    if (object == nullptr)
-        error = QStringLiteral("%1: %2").arg(resolved, error);
-    return object;
+    return objectOfPathDescriptor(*this, std::move(current), status, error);
 }
 
 }  // namespace keldrin::config

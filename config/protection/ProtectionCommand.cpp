@@ -67,7 +67,7 @@ int runProtectionCommand(AccessKind kind, const QString& account, const QString&
         err << "zrnkd: " << account << " is the administrator, whom no access entry binds\n";
         return 2;
     }
-    const QString path = normalizedProtectionPath(given.isEmpty() ? given : QDir::current().absoluteFilePath(given));
+    const QString path = given.isEmpty() ? given : QDir::cleanPath(QDir::current().absoluteFilePath(given));
     PathProtection protection(context.objects, context.folder.path());
     if (const QString refused = protection.refusal(path); !refused.isEmpty()) {
         err << "zrnkd: " << refused << '\n';
@@ -76,8 +76,8 @@ int runProtectionCommand(AccessKind kind, const QString& account, const QString&
 
     const AccessReport report =
         kind == AccessKind::Deny ? protection.protectPath(path, *id) : protection.unprotectPath(path, *id);
-    out << (kind == AccessKind::Deny ? "Closed " : "Opened ") << path << (kind == AccessKind::Deny ? " to " : " again to ")
-        << account << ":\n";
+    out << (kind == AccessKind::Deny ? "Closing " : "Opening ") << path
+        << (kind == AccessKind::Deny ? " to " : " again to ") << account << ":\n";
     for (const QString& line : accessReportLines(report, kind, account))
         out << "  " << line << '\n';
     for (const AccessFailure& failure : report.failures.mid(1))

@@ -46,7 +46,8 @@ struct ProtectionCommandContext {
 // zrnkd --protect ACCOUNT PATH (kind Deny) and --unprotect ACCOUNT PATH
 // (Allow): does what "Add Folder"/"Add File" and "Remove" do, the list in the
 // account's row of the active profile included, without a window. A
-// relative path is taken from the current folder. Writes the report to
+// relative path is taken from the current folder ("." and ".." read as
+// written). Writes the report to
 // `out` and problems to `err`. Returns 0 when every object was changed, 1
 // when one failed, 2 when nothing was done (unknown account, refused path).
 int runProtectionCommand(AccessKind kind, const QString& account, const QString& path,

@@ -166,8 +166,8 @@ TEST_F(PathProtectionTest, RefusedPathsAreLeftAlone)
         const char* reasonPart;  // empty: not refused
     };
     for (const Case& c : {Case{"", "No folder"}, Case{"home/kid", "not a full path"}, Case{"/", "root folder"},
-                          Case{"///", "root folder"}, Case{"/opt/keldrin", "holds the program folder"},
-                          Case{"/opt/keldrin/", "holds the program folder"}, Case{"/opt", "holds the program folder"},
+                          Case{"///", "root folder"}, Case{"/opt/keldrin", "is the program folder"},
+                          Case{"/opt/keldrin/", "is the program folder"}, Case{"/opt", "holds the program folder"},
                           Case{"/opt/keldrin/Profile", "is in the program folder"}, Case{"/opt/keldrin-games", ""},
                           Case{"/missing", ""}}) {
         SCOPED_TRACE(c.path);
