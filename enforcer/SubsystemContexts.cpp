@@ -4,7 +4,7 @@
 
 namespace keldrin::enforcer {
 
-TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop)
+TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop, DesktopNotifications& notifications)
 {
     EnforcementTimers& timers = enforcer.timers();
     return TimeControlContext{enforcer.services(),
@@ -15,8 +15,9 @@ TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desk
                               timers.limitTimer,
                               timers.accountingTimer,
                               enforcer.startupSettings(),
-                              session,
-                              desktop};
+                              enforcer.environment().session,
+                              desktop,
+                              notifications};
 }
 
 InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& desktopProxy,

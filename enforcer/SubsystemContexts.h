@@ -5,9 +5,9 @@
 #include "enforcer/timecontrol/TimeControlContext.h"
 
 namespace keldrin {
+class DesktopNotifications;
 class DesktopProxy;
 class PeerSocketOwner;
-class Session;
 }  // namespace keldrin
 
 namespace keldrin::enforcer {
@@ -16,9 +16,10 @@ class Desktop;
 class Enforcer;
 
 // The one place where the subsystems' contexts are cut from the enforcer core:
-// each gets what it uses and nothing more. `enforcer`, `session` and `desktop`
-// outlive what is made with the contexts; so do `desktopProxy` and `peerSockets`.
-TimeControlContext timeControlContext(Enforcer& enforcer, Session& session, Desktop& desktop);
+// each gets what it uses and nothing more. `enforcer`, `desktop` and
+// `notifications` outlive what is made with the contexts; so do `desktopProxy`
+// and `peerSockets`.
+TimeControlContext timeControlContext(Enforcer& enforcer, Desktop& desktop, DesktopNotifications& notifications);
 InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& desktopProxy,
                                             PeerSocketOwner& peerSockets);
 // `stopListeners`: the internet filter's StopListeners (may be empty).

@@ -15,7 +15,9 @@
 #include "platform/os/EarlierInstance.h"
 #include "platform/os/HookWindowNotifications.h"
 #include "platform/os/LinuxAccounts.h"
+#include "platform/os/LinuxDesktopNotifications.h"
 #include "platform/os/LinuxDesktopProxy.h"
+#include "platform/os/LinuxDiskSpace.h"
 #include "platform/os/LinuxDriveLocks.h"
 #include "platform/os/LinuxPeerSocketOwner.h"
 #include "platform/os/LinuxProcesses.h"
@@ -27,6 +29,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "platform/registry/Registry.h"
 #include "platform/x11/XcbConnection.h"
+#include "shared/timerules/GuardCounters.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -35,6 +38,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +142,7 @@ int main(int argc, char* argv[])
     LinuxWindowSystem windowSystem(display, processes);
     LinuxDriveLocks driveLocks;
     LinuxScreenCapture screenCapture(display);
+    const LinuxDiskSpace diskSpace;
     LinuxProgramStarter programStarter;
 
     // Declared before the enforcer, so they outlive the internet filter: both
@@ -148,13 +153,14 @@ int main(int argc, char* argv[])
     LinuxPeerSocketOwner peerSockets;
     const bool screen = hasWindowingPlatform();
     Enforcer enforcer(EnforcerEnvironment{
-        folder, clock, accounts, registry, shell, writeToStandardError, [screen](const QString& text) {
+        folder, clock, accounts, registry, shell, session, writeToStandardError, [screen](const QString& text) {
             if (!screen)
                 return;
             auto* box = new QMessageBox(QMessageBox::Critical, EnforcerWindow::kApplicationTitle, text);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
-        }});
+        },
+        timerules::guardCountersPath(timerules::kDefaultGuardStateFolder, ::getuid())});
     EnforcerWindow window(enforcer, registry, folder);
     // A refused session call or a session that cannot be found is said once
     // until the text changes.
@@ -167,16 +173,22 @@ int main(int argc, char* argv[])
                                                            std::make_unique<HttpProxyListener>(proxyPorts));
     InternetFilter* filter = internetFilter.get();
     enforcer.addSubsystem(std::move(internetFilter));
-    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, session, window));
+    // The account's own session bus: its notifications are the account's to see.
+    LinuxDesktopNotifications notifications(QDBusConnection::sessionBus());
+    QObject::connect(&notifications, &LinuxDesktopNotifications::failed, &window, [&enforcer](const QString& text) {
+        enforcer.diagnostics().addOnce(QStringLiteral("notifications"), text);
+    });
+    auto timeControl = std::make_unique<TimeControl>(timeControlContext(enforcer, window, notifications));
     EndActions& endActions = timeControl->endActions();
     QObject::connect(&window, &EnforcerWindow::endActionRequested, &window,
                      [&endActions](int code) { endActions.PerformEndAction(code); });
     enforcer.addSubsystem(std::move(timeControl));
     // After the time control, whose load installs the hook library.
-    enforcer.addSubsystem(std::make_unique<ProgramControl>(programControlContext(
-        enforcer,
-        ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks, screenCapture, programStarter},
-        [filter] { filter->StopListeners(); })));
+    enforcer.addSubsystem(std::make_unique<ProgramControl>(
+        programControlContext(enforcer,
+                              ProgramControlPlatform{windowNotifications, windowSystem, processes, driveLocks,
+                                                     screenCapture, diskSpace, programStarter},
+                              [filter] { filter->StopListeners(); })));
 
     window.startUp();
     TerminationSignals terminationSignals;

@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-
 namespace keldrin {
 
 namespace {
@@ -18,15 +17,15 @@ const QString kOff = QStringLiteral("0");
 const std::array<ContentButton, kContentButtonCount>& contentButtons()
 {
     static const std::array<ContentButton, kContentButtonCount> buttons = {{
-        {QStringLiteral("B1"), QStringLiteral("Disable mature content")},
-        {QStringLiteral("B2"), QStringLiteral("Disable violence Content")},
-        {QStringLiteral("B3"), QStringLiteral("Disable pornography ")},
-        {QStringLiteral("B8"), QStringLiteral("Politics && News Off")},
-        {QStringLiteral("B7"), QStringLiteral("Games Off")},
-        {QStringLiteral("B4"), QStringLiteral("Any illegal activites")},
-        {QStringLiteral("B5"), QStringLiteral("Warez/Hacking")},
-        {QStringLiteral("B6"), QStringLiteral("Alcohol/Drugs")},
-        {QStringLiteral("Add"), QStringLiteral("Add own filter")},
+        {QStringLiteral("B1"), QStringLiteral("Disable mature content"), QStringLiteral("mature content")},
+        {QStringLiteral("B2"), QStringLiteral("Disable violence Content"), QStringLiteral("violence")},
+        {QStringLiteral("B3"), QStringLiteral("Disable pornography "), QStringLiteral("pornography")},
+        {QStringLiteral("B8"), QStringLiteral("Politics && News Off"), QStringLiteral("politics and news")},
+        {QStringLiteral("B7"), QStringLiteral("Games Off"), QStringLiteral("games")},
+        {QStringLiteral("B4"), QStringLiteral("Any illegal activites"), QStringLiteral("illegal activities")},
+        {QStringLiteral("B5"), QStringLiteral("Warez/Hacking"), QStringLiteral("warez and hacking")},
+        {QStringLiteral("B6"), QStringLiteral("Alcohol/Drugs"), QStringLiteral("alcohol and drugs")},
+        {QStringLiteral("Add"), QStringLiteral("Add own filter"), QString()},
     }};
     return buttons;
 }

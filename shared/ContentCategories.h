@@ -11,6 +11,7 @@ namespace keldrin {
 struct ContentButton {
     QString name;  // component name, as stored in the text
     QString caption;  // button text, where "&&" shows a single "&"
+    QString topic;  // what its rules are about, as the block page names it; empty for Add
 };
 
 constexpr std::size_t kContentButtonCount = 9;

@@ -73,8 +73,12 @@ inline const QString kProgramStarted = QStringLiteral("PROGRAM STARTED");
 inline const QString kProgramTerminated = QStringLiteral("PROGRAM TERMINATED");
 inline const QString kBreakStart = QStringLiteral("BREAK START");
 inline const QString kBreakEnd = QStringLiteral("BREAK END");
+// The day or week counter of TIMELOGING held less than the enforcer had counted
+// in its run (set back by hand): written back.
+inline const QString kCountersRestored = QStringLiteral("TIME COUNTERS RESTORED");
 inline const QString kActionStart = QStringLiteral("START");
 inline const QString kActionClose = QStringLiteral("CLOSE");
+inline const QString kActionAlert = QStringLiteral("ALERT");
 
 // The fixed text form of the TimeLOging result's date-time columns.
 inline const QString kTimeLogingPattern = QStringLiteral("dd\\.mm\\.yyyy hh:nn:ss");

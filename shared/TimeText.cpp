@@ -2,6 +2,7 @@
 
 #include "shared/TextHelpers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace keldrin {
@@ -21,10 +22,11 @@ int TimeTextToSeconds(const QString& text)
 
 QString SecondsToClockText(int seconds)
 {
-    const int hours = seconds / 3600;
-    const int minutes = seconds / 60 - hours * 60;
-    const auto part = [](int value) { return value == 0 ? QStringLiteral("00") : QString::number(value); };
-    return part(hours) + QLatin1Char(':') + part(minutes) + QLatin1Char(':') + part(seconds % 60);
+    seconds = std::max(seconds, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace keldrin

@@ -16,11 +16,10 @@ namespace keldrin {
 // total beyond the range of int. "01:30" -> 5400, "1:30:15" -> 5415, "12" -> 0.
 int TimeTextToSeconds(const QString& text);
 
-// The countdown text of a number of seconds: hours = seconds / 3600, minutes =
-// seconds / 60 - hours * 60, seconds part = seconds % 60 (all truncating toward
-// zero), each written in decimal without leading zeros, a part equal to 0 written
-// "00", joined by ":". 900 -> "00:15:00", 3725 -> "1:2:5", 65 -> "00:1:5"; a
-// negative count gives negative parts: -5 -> "00:00:-5".
+// The countdown text of a number of seconds: hours:minutes:seconds, each part
+// at least two digits (hours may have more). 900 -> "00:15:00", 3725 ->
+// "01:02:05", 65 -> "00:01:05", 90061 -> "25:01:01"; a negative count gives
+// "00:00:00".
 QString SecondsToClockText(int seconds);
 
 }  // namespace keldrin

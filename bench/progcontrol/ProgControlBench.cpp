@@ -44,7 +44,8 @@ public:
     explicit Bench(const QString& assignments, Processes* processes = nullptr)
         : registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid")),
           services{notifications, windows, processes ? *processes : FakeProgramControlServices::processes,
-                   drives,        screen,  starter}
+                   drives,        screen,  disk,
+                   starter}
     {
         dir.writeMachineHive(QStringLiteral(
             "[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\n\"ProfileList_Text\"=\"KIDS\"\n"));
@@ -55,7 +56,7 @@ public:
                                   "UPDATE Users SET %1 WHERE Names='kid'")
                        .arg(assignments));
         enforcer = std::make_unique<enforcer::Enforcer>(enforcer::EnforcerEnvironment{
-            dir.folder(), clock, accounts, registry, shell, [](const QString&) {}, [](const QString&) {}});
+            dir.folder(), clock, accounts, registry, shell, session, [](const QString&) {}, [](const QString&) {}});
         auto subsystem =
             std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(*enforcer, services, [] {}));
         control = subsystem.get();
@@ -69,6 +70,7 @@ public:
     FakeClock clock;
     FakeAccounts accounts;
     FakeShell shell;
+    FakeSession session;
     Registry registry;
     enforcer::ProgramControlPlatform services;
     std::unique_ptr<enforcer::Enforcer> enforcer;

@@ -42,6 +42,7 @@
 #include "platform/registry/Registry.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeDesktopNotifications.h"
 #include "tests/support/FakeDesktopProxy.h"
 #include "tests/support/FakePeerSocketOwner.h"
 #include "tests/support/FakePlatform.h"
@@ -160,12 +161,14 @@ int runFilter(QApplication& app, quint16 port, bool ownerCheck)
     test::FakeAccounts accounts;
     test::FakeShell shell;
     test::FakeSession session;
+    test::FakeDesktopNotifications notifications;
     Registry registry(dir.file(QStringLiteral("Registry")), QStringLiteral("kid"));
     EnforcerEnvironment environment{dir.folder(),
                                     clock,
                                     accounts,
                                     registry,
                                     shell,
+                                    session,
                                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); },
                                     [](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }};
     {
@@ -183,7 +186,7 @@ int runFilter(QApplication& app, quint16 port, bool ownerCheck)
         InternetFilter& internetFilter = *filter;
         enforcer.addSubsystem(std::move(filter));
         // Hook objects of its own, so a running enforcer's are left alone.
-        enforcer.addSubsystem(std::make_unique<TimeControl>(timeControlContext(enforcer, session, window),
+        enforcer.addSubsystem(std::make_unique<TimeControl>(timeControlContext(enforcer, window, notifications),
                                                             QStringLiteral("-bench-%1").arg(getpid())));
         window.startUp();
         if (!internetFilter.httpListener().isListening()) {

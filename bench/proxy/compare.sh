@@ -6,9 +6,10 @@
 # page sizes, then proxies, so drift on the shared machine spreads over all of
 # them). Prints the median over the rounds of requests/s, bytes/s, p50 and p99
 # latency, the proxy's peak RSS in round 1 (each process fresh, 1 KiB pages
-# before 1 MiB ones), then our ratios against squid. On this 2-core machine wrk,
-# nginx and the proxy share the cores: a single run's p99 swings by 2x, hence
-# the medians.
+# before 1 MiB ones), then our ratios against squid and whether the filter meets
+# its goals (at least 2x squid's requests/s at 1 KiB, 1.5x at 1 MiB). On this
+# 2-core machine wrk, nginx and the proxy share the cores: a single run's p99
+# swings by 2x, hence the medians.
 #
 # Ours runs twice: proxy_bench filter (the whole internet filter: traffic limit,
 # allowed sites, 1000 content rules in nine lists, every request and chunk
@@ -204,6 +205,14 @@ for size in ("1k", "1m"):
         if not r or not sq:
             continue
         print(f"| {name} | {size} | {r['rps']/sq['rps']:.2f} | {r['bps']/sq['bps']:.2f} | {r['p99']/sq['p99']:.2f} | {r['rss']/sq['rss']:.2f} |")
+print()
+goals = {"1k": 2.0, "1m": 1.5}  # the filter's requests per second against squid's
+for size, goal in goals.items():
+    r, sq = rows.get((size, "ours-filter")), rows.get((size, "squid"))
+    if r and sq:
+        ratio = r["rps"] / sq["rps"]
+        print(f"goal ours-filter {size}: at least {goal:.1f}x squid's req/s; this run {ratio:.2f}x: "
+              f"{'met' if ratio >= goal else 'NOT met'}")
 PY
 
 # One load (the command runs for DUR seconds); appends "ROUND KIND NAME RESULT..." to the file.

@@ -1,6 +1,9 @@
 // How the filter's per-request costs grow with its data:
 // - the content rule decision over 100 and over 100,000 rules (ratio printed;
 //   the compiled search should stay within 2x);
+// - the content check of a 1 MiB answer chunk (the text before its first
+//   "HTTP", 1000 and 100,000 rules) on ordinary and on hostile text, in bytes
+//   per second beside a plain read of the same bytes (memory speed);
 // - the traffic check and log row of a request with 10 and with 1,000,000
 //   INETLOG rows of the month (ratio printed; should be about 1), beside the
 //   aggregate statement the check replaces.
@@ -10,10 +13,11 @@
 #include "enforcer/core/LogConnection.h"
 #include "enforcer/inetfilter/InternetLog.h"
 #include "enforcer/inetfilter/InternetLogTable.h"
-#include "shared/webfilter/RuleMatcher.h"
 #include "enforcer/inetfilter/TrafficAccount.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/webfilter/RequestFilter.h"
+#include "shared/webfilter/RuleMatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,6 +95,60 @@ void BM_CheckRulesDecision(benchmark::State& state)
     state.counters["rules"] = static_cast<double>(matcher.ruleCount());
 }
 BENCHMARK(BM_CheckRulesDecision)->Arg(100)->Arg(100000);
+
+// 1 MiB of answer text: ordinary HTML lines (as compare.sh serves them), or
+// hostile text whose every word starts like a rule and runs deep into the
+// rules before it fails.
+QByteArray answerChunk(bool hostile)
+{
+    QByteArray chunk;
+    for (int i = 0; chunk.size() < 1024 * 1024; ++i) {
+        chunk += hostile
+            ? QByteArray("aaaaaaaaaaaaaaaaaaaaaaaaaaaaax aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaax-aaaaaaaaaaaaaay\n")
+            : QByteArray("<p>line ") + QByteArray::number(100000 + i).mid(1)
+                + " lorem ipsum dolor sit amet consectetur</p>\n";
+    }
+    chunk.truncate(1024 * 1024);
+    return chunk;
+}
+
+QStringList chunkRules(int count, bool hostile)
+{
+    QStringList rules = makeRules(count);
+    if (hostile) {  // prefixes of the hostile words that fail at their last letter
+        for (int length = 2; length < 70; length += 3)
+            rules.append(QString(length, QLatin1Char('a')) + QLatin1Char('z'));
+    }
+    return rules;
+}
+
+// The content check of one answer chunk, as the filter runs it on every chunk a
+// server sends. Arguments: rules, hostile text (0/1).
+void BM_AnswerChunkCheck(benchmark::State& state)
+{
+    const bool hostile = state.range(1) != 0;
+    const RuleMatcher matcher(chunkRules(static_cast<int>(state.range(0)), hostile));
+    const QByteArray chunk = answerChunk(hostile);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rulesMatchBeforeHttp(matcher, chunk));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * chunk.size());
+}
+BENCHMARK(BM_AnswerChunkCheck)->Args({1000, 0})->Args({100000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+
+// Memory speed for the same chunk: one read of every byte (a sum the compiler
+// cannot drop), the floor under any check that looks at every byte.
+void BM_AnswerChunkRead(benchmark::State& state)
+{
+    const QByteArray chunk = answerChunk(false);
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (const char byte : chunk)
+            sum += static_cast<unsigned char>(byte);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * chunk.size());
+}
+BENCHMARK(BM_AnswerChunkRead)->Unit(benchmark::kMicrosecond);
 
 // A fixed date (so every row is in "this month") and a real monotonic clock (so
 // log batches close after their few milliseconds).

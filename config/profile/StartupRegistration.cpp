@@ -56,8 +56,7 @@ QString StartupRegistration::entryPath() const
 void StartupRegistration::registerEnforcer(Registry& registry) const
 {
     registry.writeString(RegistryRoot::LocalMachine, kRunKey, QStringLiteral("KDNOE"), enforcerPath());
-    registry.writeString(RegistryRoot::LocalMachine, kRunKey, QStringLiteral("WKDNOE"),
-                         folder_.file(QStringLiteral("wkdnwatch")));
+    registry.deleteValue(RegistryRoot::LocalMachine, kRunKey, QStringLiteral("WKDNOE"));
 
     const QByteArray entry = autostartEntryText(enforcerPath()).toUtf8();
     QDir().mkpath(autostartFolder_);

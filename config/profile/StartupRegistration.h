@@ -13,10 +13,11 @@ class Registry;
 namespace keldrin::config {
 
 // Registers the enforcer of this program folder to start at every log-on:
-//  - the values "KDNOE" (the folder's kdnwatch) and "WKDNOE" (the folder's
-//    wkdnwatch, a companion program this system does not deliver; nothing else
-//    is done with it) under HKEY_LOCAL_MACHINE
-//    "Software\Microsoft\Windows\CurrentVersion\Run";
+//  - the value "KDNOE" (the folder's kdnwatch) under HKEY_LOCAL_MACHINE
+//    "Software\Microsoft\Windows\CurrentVersion\Run"; a value "WKDNOE" left
+//    there by an earlier version is removed: it named a companion program
+//    this system does not deliver (the guard, a service of its own, watches
+//    that the enforcer runs);
 //  - the XDG autostart entry "kdnwatch.desktop" in `autostartFolder` (the
 //    system-wide folder by default), which is what starts the enforcer at every
 //    log-on of every account on a Linux desktop.

@@ -1,6 +1,7 @@
 #include "enforcer/core/Enforcer.h"
 
 #include "platform/os/Shell.h"
+#include "shared/ActiveProfile.h"
 #include "shared/FileStamp.h"
 #include "shared/LogDatabaseFormat.h"
 #include "shared/ProfilePassword.h"
@@ -8,6 +9,8 @@
 #include "shared/TimeText.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace keldrin::enforcer {
 
@@ -24,17 +27,18 @@ const QString kExitSource = QStringLiteral("exit");
 Enforcer::Enforcer(EnforcerEnvironment environment, QObject* parent)
     : QObject(parent),
       env_(std::move(environment)),
-      user_(env_.accounts),
+      user_(env_.accounts, env_.session),
       diagnostics_(env_.clock, env_.echo),
       errors_(diagnostics_, env_.showError),
       policy_(env_.clock),
       log_(env_.clock, user_.name()),
       eventLog_(log_),
-      timeLog_(log_, errors_),
+      timeLog_(log_, errors_, eventLog_),
       applicationLog_(log_),
       pauseAttempts_(env_.clock)
 {
     pauseTimer_.setSingleShot(true);
+    timeLog_.countFromGuard(env_.guardCounters);
     connect(&timers_.profileTimer, &QTimer::timeout, this, &Enforcer::watchProfile);
     connect(&pauseTimer_, &QTimer::timeout, this, &Enforcer::endPause);
 }
@@ -78,9 +82,7 @@ void Enforcer::startUp()
 
 QString Enforcer::buildProfilePath() const
 {
-    const QString name = SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text);
-    const QString folder = env_.folder.file(QStringLiteral("Profile\\"));
-    return resolveCaseInsensitive(joinPath(folder, QStringLiteral("\\") + name + QStringLiteral(".kdn")));
+    return activeProfilePath(env_.folder, env_.registry);
 }
 
 Enforcer::State Enforcer::state() const
@@ -142,11 +144,9 @@ void Enforcer::applyScreenshotPeriod()
     const ProfileSettings& settings = policy_.current().settings;
     if (!settings.makescreen)
         return;
-    // A period that does not parse (0 s) would make the timer spin; keep the
-    // previous period then.
-    const int seconds = TimeTextToSeconds(settings.screentime);
-    if (seconds <= 0)
-        return;
+    // A short period (or one that does not parse: 0 s) would write a picture
+    // every second until the disk is full.
+    const int seconds = std::max(TimeTextToSeconds(settings.screentime), kShortestScreenshotSeconds);
     timers_.screenshotTimer.stop();
     timers_.screenshotTimer.setInterval(seconds * 1000);
     timers_.screenshotTimer.start();
@@ -173,7 +173,7 @@ void Enforcer::repairLogDatabase()
 
 void Enforcer::watchProfile()
 {
-    if (policy_.loaded() && !log_.checkFile())
+    if (policy_.loaded() && (!log_.checkFile() || log_.needsReopen()))
         repairLogDatabase();
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();

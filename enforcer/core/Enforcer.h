@@ -45,6 +45,8 @@ public:
     };
 
     static inline const QString kUpdatesAddress = QStringLiteral("https://keldrin.example.org/updates");
+    // The shortest screenshot period, whatever the profile says.
+    static constexpr int kShortestScreenshotSeconds = 60;
 
     explicit Enforcer(EnforcerEnvironment environment, QObject* parent = nullptr);
     ~Enforcer() override;
@@ -67,7 +69,8 @@ public:
     // profile is chosen, or when the active user's profile file has a new time
     // stamp; while idle, loads the profile as soon as it appears (or changes,
     // after one that could not be read). Also makes the log database usable again
-    // when it is missing or was found damaged.
+    // when it is missing, was found damaged or replaced, or failed in a way a new
+    // connection may cure.
     void watchProfile();
 
     // Whether a pause may be asked for: a profile is loaded (its password is known).

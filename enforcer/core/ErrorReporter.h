@@ -28,6 +28,8 @@ public:
     // succeeded and returns true; an exception ends the work, is reported as
     // above and gives false (what the work did before it stays done).
     bool run(const QString& source, const std::function<void()>& work);
+    // Where the reports go.
+    DiagnosticLog& diagnostics() { return log_; }
 
 private:
     DiagnosticLog& log_;

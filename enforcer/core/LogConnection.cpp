@@ -19,9 +19,32 @@ namespace {
 // The files SQLite keeps beside a database in WAL mode.
 const char* const kCompanionSuffixes[] = {"-wal", "-shm"};
 
+// SQLite's "file is not a database": also the answer for a database without
+// the log's tables.
+constexpr int kNotALog = 26;
+
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A regular file of this account that it made unreadable or read-only gets
+// its mode back (0600). Anything else (another account's file, which the kernel
+// refuses to change, a link, a folder) is left alone.
+void restoreOwnerAccess(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    if ((status.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -39,14 +62,13 @@ void LogConnection::openLog(const QString& path)
     tables.open();
     if (tables.field(0).asInt() != 4) {
         connection_.close();
-        throw DatabaseError("the file does not hold the log's tables");
+        throw DatabaseError("the file does not hold the log's tables", kNotALog);
     }
     // The enforcer appends rows and reads a few back: 256 KiB of page cache is
     // plenty, where SQLite's default of 2 MiB would be most of its heap.
     connection_.executeScript(QStringLiteral("PRAGMA cache_size = -256"));
     path_ = path;
     logNode_ = nodeOf(path);
-    walNode_ = nodeOf(path + QLatin1String(kCompanionSuffixes[0]));
     replaced_ = false;
 }
 
@@ -55,23 +77,36 @@ std::optional<LogConnection::FileNode> LogConnection::nodeOf(const QString& path
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileNode{status.st_dev, status.st_ino};
+    return FileNode{status.st_dev, status.st_ino, status.st_ctim};
 }
 
 bool LogConnection::checkFile()
 {
     if (!isConnected())
         return false;
-    const auto isDatabase = [this] {
-        QFile file(path_);
-        static const QByteArray kHeader("SQLite format 3\0", 16);
-        return file.open(QIODevice::ReadOnly) && file.read(kHeader.size()) == kHeader;
-    };
-    const std::optional<FileNode> wal = nodeOf(path_ + QLatin1String(kCompanionSuffixes[0]));
-    if (!walNode_)
-        walNode_ = wal;  // SQLite made it after the connection was opened
-    if (!logNode_ || nodeOf(path_) != logNode_ || wal != walNode_ || !isDatabase())
+    const std::optional<FileNode> node = nodeOf(path_);
+    if (!node || !logNode_ || node->device != logNode_->device || node->inode != logNode_->inode) {
         replaced_ = true;
+        return false;
+    }
+    const bool changed =
+        node->changed.tv_sec != logNode_->changed.tv_sec || node->changed.tv_nsec != logNode_->changed.tv_nsec;
+    if (changed) {
+        // The account may have taken its own rights away (a write through the
+        // open connection still works; the next start's open would not).
+        restoreOwnerAccess(path_);
+        // Checkpoints change the file too; only a header that is no database's
+        // says it was overwritten. It is read through SQLite's own handle (see
+        // Connection::readFileStart); an unreadable one is looked at again next time.
+        static const QByteArray kHeader("SQLite format 3\0", 16);
+        if (const std::optional<QByteArray> header = connection_.readFileStart(kHeader.size())) {
+            if (*header != kHeader) {
+                replaced_ = true;
+                return false;
+            }
+            logNode_->changed = node->changed;
+        }
+    }
     return isConnected();
 }
 
@@ -121,11 +156,19 @@ LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const 
         return Outcome::Unavailable;
     // A damage found in a file that is gone now leaves nothing to keep.
     if (!foundDamaged || !existed) {
+        restoreOwnerAccess(userLogPath);
+        for (const char* suffix : kCompanionSuffixes)
+            restoreOwnerAccess(userLogPath + QLatin1String(suffix));
         try {
             openLog(userLogPath);
             return Outcome::Connected;
         } catch (const DatabaseError& error) {
             errorText_ = QString::fromStdString(error.what());
+            // Only what is no log is replaced; a log that cannot be opened or
+            // written now (another account's file, a companion this account may
+            // not write) keeps its counters for when it can.
+            if (!error.fileDamaged() && isRegularFile(userLogPath))
+                return Outcome::Unavailable;
         }
     }
     // Not a log (or a first copy that does not open): keep it for the parent and start again.

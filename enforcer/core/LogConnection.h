@@ -14,11 +14,18 @@ namespace keldrin::enforcer {
 // The tables (EventLog, TimeLog, the internet log, ApplicationLog) run their own
 // statements on it.
 //
-// The log belongs to the account, so the account can damage it. connect() makes
-// a usable log whatever it finds: a file that is not a log is moved aside (kept
-// for the parent) and a new one is made from the template. When no log can be
-// made (the template missing, the folder not writable) the connection stays
-// closed and the tables keep what they need in memory.
+// The log belongs to the account, so the account can damage it; other programs
+// (the statistics, sqlite3, a backup) read it at any time, as root or as the
+// account. connect() makes a usable log whatever it finds:
+// - a file that is not a log (no database, empty, a folder, without the log's
+//   tables, or one a statement found damaged) is moved aside, kept for the
+//   parent, and a new one is made from the template;
+// - a log of the account's own that it made unreadable or read-only is given its
+//   mode back (0600) and used;
+// - a log that cannot be opened or written for another reason (a file beside it
+//   that this account may not write, a folder it may not write) is left as it
+//   is: the connection stays closed or keeps failing, the tables keep what they
+//   need in memory, and a later connect() tries again.
 class LogConnection {
 public:
     enum class Outcome {
@@ -30,18 +37,24 @@ public:
     LogConnection(const Clock& clock, QString account);
 
     // Connects read-write with WAL to `userLogPath`, copying `templatePath` there
-    // when no file is there. A file that cannot be opened as a log (no database,
-    // empty, a folder, without the log's tables) or that a statement found
-    // damaged is renamed to "<path>.damaged-<yyyymmdd-hhmmss>" (with its -wal and
-    // -shm files) and replaced by a copy of the template. Never throws.
+    // when no file is there. A damaged file (see above) is renamed to
+    // "<path>.damaged-<yyyymmdd-hhmmss>" (with its -wal and -shm files) and
+    // replaced by a copy of the template. Never throws.
     Outcome connect(const QString& userLogPath, const QString& templatePath);
     // Connected, and no statement (or checkFile) has found the file damaged since.
     bool isConnected() const { return connection_.isOpen() && !connection_.damaged() && !replaced_; }
-    // Whether the files at the log's path are still the ones connected to, the
-    // log a database file: the account can overwrite or remove them under the
-    // open connection, which SQLite does not notice while it writes into a WAL
-    // nobody will read. When not, the connection counts as damaged (the next
-    // connect() moves the files aside). Returns isConnected(). A few system
+    // Connected, but a statement failed in a way that opening again may cure (a
+    // companion file this account cannot write, left by another program): the
+    // profile watch then connects again.
+    bool needsReopen() const { return connection_.isOpen() && connection_.stale(); }
+    // Whether the file at the log's path is still the one connected to: the
+    // account can overwrite, replace or remove it under the open connection,
+    // which SQLite does not notice while it writes into a WAL nobody will read.
+    // Judged by the log file alone: its device and inode, and, when its change
+    // time moved, its header. The WAL and shared-memory files are SQLite's:
+    // another connection's checkpoint or close changes them, so they tell
+    // nothing. When replaced, the connection counts as damaged (the next
+    // connect() moves the file aside). Returns isConnected(). A few system
     // calls: the profile watch calls it.
     bool checkFile();
     // Why the last connect() gave Unavailable; where it moved a damaged log.
@@ -59,11 +72,12 @@ private:
     bool moveAside(const QString& path);
     bool copyTemplate(const QString& templatePath, const QString& path);
 
-    // Device and inode of a file, or nothing when it cannot be read.
+    // What identifies the connected file: device and inode; the change time
+    // says when its header must be read again.
     struct FileNode {
         dev_t device = 0;
         ino_t inode = 0;
-        friend bool operator==(const FileNode&, const FileNode&) = default;
+        struct timespec changed {};
     };
     static std::optional<FileNode> nodeOf(const QString& path);
 
@@ -71,9 +85,8 @@ private:
     QString account_;
     Connection connection_;
     QString path_;  // of the connected log
-    std::optional<FileNode> logNode_;  // the log and its WAL as connected
-    std::optional<FileNode> walNode_;
-    bool replaced_ = false;  // checkFile found other files at the path
+    std::optional<FileNode> logNode_;  // the log as connected
+    bool replaced_ = false;  // checkFile found another file at the path
     QString errorText_;
     QString movedAside_;
 };

@@ -1,9 +1,13 @@
 #include "enforcer/core/TimeLog.h"
 
+#include "enforcer/core/DiagnosticLog.h"
 #include "enforcer/core/ErrorReporter.h"
+#include "enforcer/core/EventLog.h"
 #include "enforcer/core/LogConnection.h"
 #include "platform/Clock.h"
 #include "shared/LogDatabaseFormat.h"
+#include "shared/timerules/GuardCounters.h"
+#include "shared/timerules/TimeRules.h"
 
 #include <exception>
 
@@ -12,12 +16,20 @@ namespace keldrin::enforcer {
 namespace {
 
 const QString kSource = QStringLiteral("time log");
+const QString kEventSource = QStringLiteral("event log");
+
+// A counter's duration in whole seconds (the text form of the row keeps no more).
+qint64 wholeSeconds(const DateTime& duration)
+{
+    return (duration.totalMilliseconds() + 500) / 1000;
+}
 
 }  // namespace
 
-TimeLog::TimeLog(LogConnection& log, ErrorReporter& errors)
+TimeLog::TimeLog(LogConnection& log, ErrorReporter& errors, EventLog& events)
     : log_(log),
       errors_(errors),
+      events_(events),
       insTimeLog_(log.connection(), logdb::InsTimeLog),
       timeLoging_(log.connection(), logdb::TimeLOging),
       upTimeLog_(log.connection(), logdb::UpTimeLog),
@@ -60,8 +72,7 @@ DateTime TimeLog::today() const
 
 DateTime TimeLog::mondayOfThisWeek() const
 {
-    const DateTime day = today();
-    return day.addSeconds(-86400LL * (day.dayOfWeek() - 1));
+    return timerules::weekStartOf(log_.clock().now());
 }
 
 void TimeLog::runForAccount(Query& query)
@@ -71,26 +82,93 @@ void TimeLog::runForAccount(Query& query)
     query.close();
 }
 
-bool TimeLog::readRow()
+std::optional<TimeLog::Row> TimeLog::readStoredRow()
 {
     timeLoging_.close();
     timeLoging_.setParam(QStringLiteral("UserName"), log_.account());
     timeLoging_.open();
-    const bool found = !timeLoging_.isEmpty();
-    if (found) {
+    std::optional<Row> stored;
+    if (!timeLoging_.isEmpty()) {
         const auto dateOf = [this](const char* column) {
             return timeLoging_.field(QLatin1String(column)).asDateTime().datePart();
         };
-        row_.exists = true;
-        row_.workInDay = timeLoging_.field(QStringLiteral("WORKINDAY")).asDateTime();
-        row_.lastWorkInDay = dateOf("LASTWORKINDAY");
-        row_.workInWeek = timeLoging_.field(QStringLiteral("WORKINWEEK")).asInt();
-        row_.lastWorkInWeek = dateOf("LASTWORKINWEEK");
-        row_.totalTime = timeLoging_.field(QStringLiteral("TOTALTIME")).asInt();
-        row_.totalMonthTime = timeLoging_.field(QStringLiteral("TOTALMONTHTIME")).asInt();
+        stored = Row{true,
+                     timeLoging_.field(QStringLiteral("WORKINDAY")).asDateTime(),
+                     dateOf("LASTWORKINDAY"),
+                     timeLoging_.field(QStringLiteral("WORKINWEEK")).asInt(),
+                     dateOf("LASTWORKINWEEK"),
+                     timeLoging_.field(QStringLiteral("TOTALTIME")).asInt(),
+                     timeLoging_.field(QStringLiteral("TOTALMONTHTIME")).asInt()};
     }
     timeLoging_.close();
-    return found;
+    return stored;
+}
+
+void TimeLog::readRow()
+{
+    reconcile(readStoredRow());
+}
+
+void TimeLog::reconcile(const std::optional<Row>& stored)
+{
+    if (!row_.exists) {
+        // The first read of the run: the file is all there is to go by.
+        if (stored)
+            row_ = *stored;
+        return;
+    }
+    if (stored) {
+        row_.totalTime = stored->totalTime;
+        row_.totalMonthTime = stored->totalMonthTime;
+    }
+    const DateTime monday = mondayOfThisWeek();
+    const bool memoryWeek = row_.lastWorkInWeek >= monday;
+    const bool storedWeek = stored && stored->lastWorkInWeek >= monday;
+    bool lowered = false;
+    if (memoryWeek && (!storedWeek || stored->workInWeek < row_.workInWeek)) {
+        lowered = true;
+    } else if (storedWeek && (!memoryWeek || stored->workInWeek > row_.workInWeek)) {
+        row_.workInWeek = stored->workInWeek;
+        row_.lastWorkInWeek = stored->lastWorkInWeek;
+    }
+    const bool storedDay = stored && stored->lastWorkInDay >= today();
+    lowered |= takeHigherDay(storedDay ? std::optional<DateTime>(stored->workInDay) : std::nullopt);
+    if (lowered)
+        restoreLoweredCounters();
+}
+
+void TimeLog::reconcileDay(const std::optional<DateTime>& storedToday)
+{
+    if (!row_.exists) {
+        if (storedToday)
+            row_ = Row{true, *storedToday, today(), 0, {}, 0, 0};
+        return;
+    }
+    if (takeHigherDay(storedToday))
+        restoreLoweredCounters();
+}
+
+bool TimeLog::takeHigherDay(const std::optional<DateTime>& storedToday)
+{
+    const bool memoryDay = row_.lastWorkInDay >= today();
+    if (memoryDay && (!storedToday || wholeSeconds(*storedToday) < wholeSeconds(row_.workInDay)))
+        return true;
+    if (storedToday && (!memoryDay || wholeSeconds(*storedToday) > wholeSeconds(row_.workInDay))) {
+        row_.workInDay = *storedToday;
+        row_.lastWorkInDay = today();
+    }
+    return false;
+}
+
+void TimeLog::restoreLoweredCounters()
+{
+    writeCounters();
+    if (loweringReported_)
+        return;
+    loweringReported_ = true;
+    errors_.diagnostics().add(
+        QStringLiteral("the log's time counters were set back below what this run counted: written back"));
+    errors_.run(kEventSource, [this] { events_.WriteEvent(logdb::kCountersRestored, logdb::kActionAlert); });
 }
 
 void TimeLog::insertRow(const DateTime& breakStart, const DateTime& breakEnd)
@@ -112,10 +190,12 @@ void TimeLog::insertRow(const DateTime& breakStart, const DateTime& breakEnd)
 void TimeLog::ensureRow()
 {
     const bool onFile = onLog([this] {
-        if (!readRow()) {
+        const std::optional<Row> stored = readStoredRow();
+        if (!stored) {
             const DateTime now = log_.clock().now();
             insertRow(now, now);
         }
+        reconcile(stored ? stored : std::optional<Row>(Row{true, {}, {}, 0, {}, 0, 0}));
     });
     if (!onFile && !row_.exists)
         row_ = Row{};
@@ -130,21 +210,19 @@ void TimeLog::restoreInto()
 
 void TimeLog::writeCounters()
 {
-    const Row kept = row_;
     const DateTime now = log_.clock().now();
-    if (!readRow())
+    if (!readStoredRow())
         insertRow(now, now);
-    row_ = kept;
-    if (kept.lastWorkInDay >= today()) {
+    if (row_.lastWorkInDay >= today()) {
         upDateTime_.setParam(QStringLiteral("DATETIME"), now);
         upDateTime_.setParam(QStringLiteral("START"), now);
-        upDateTime_.setParam(QStringLiteral("WORKINDAY"), kept.workInDay);
+        upDateTime_.setParam(QStringLiteral("WORKINDAY"), row_.workInDay);
         runForAccount(upDateTime_);
     }
-    if (kept.lastWorkInWeek >= mondayOfThisWeek()) {
+    if (row_.lastWorkInWeek >= mondayOfThisWeek()) {
         upWrokInWeek_.setParam(QStringLiteral("DATETIME"), now);
         upWrokInWeek_.setParam(QStringLiteral("START"), now);
-        upWrokInWeek_.setParam(QStringLiteral("WORKINWEEK"), kept.workInWeek);
+        upWrokInWeek_.setParam(QStringLiteral("WORKINWEEK"), row_.workInWeek);
         runForAccount(upWrokInWeek_);
     }
     countersPending_ = false;
@@ -167,31 +245,45 @@ void TimeLog::writeBreakTimes(const DateTime& breakStart, const DateTime& breakE
 
 std::optional<DateTime> TimeLog::workInDayToday()
 {
-    std::optional<DateTime> value;
-    const bool onFile = onLog([&] {
+    onLog([&] {
         getDays_.close();
         getDays_.setParam(QStringLiteral("UserName"), log_.account());
         getDays_.open();
-        if (!getDays_.isEmpty()) {
-            value = getDays_.field(QStringLiteral("WORKINDAY")).asDateTime();
-            row_.workInDay = *value;
-            row_.lastWorkInDay = today();
-        }
+        std::optional<DateTime> stored;
+        if (!getDays_.isEmpty())
+            stored = getDays_.field(QStringLiteral("WORKINDAY")).asDateTime();
         getDays_.close();
+        reconcileDay(stored);
     });
-    if (!onFile && row_.exists && row_.lastWorkInDay >= today())
-        value = row_.workInDay;
-    return value;
+    if (row_.exists && row_.lastWorkInDay >= today())
+        return withGuardsDay(row_.workInDay);
+    return withGuardsDay(std::nullopt);
 }
 
 std::optional<qint64> TimeLog::workInWeekThisWeek()
 {
-    const bool onFile = onLog([this] { readRow(); });
-    if (!onFile && !row_.exists)
-        return std::nullopt;
-    if (row_.lastWorkInWeek < mondayOfThisWeek())
-        return std::nullopt;
-    return row_.workInWeek;
+    onLog([this] { readRow(); });
+    if (!row_.exists || row_.lastWorkInWeek < mondayOfThisWeek())
+        return withGuardsWeek(std::nullopt);
+    return withGuardsWeek(row_.workInWeek);
+}
+
+std::optional<DateTime> TimeLog::withGuardsDay(const std::optional<DateTime>& own) const
+{
+    const std::optional<timerules::GuardCounters> guard = timerules::readGuardCounters(guardCounters_);
+    const std::int64_t guardSeconds = guard ? guard->workedOn(log_.clock().now()) : 0;
+    if (guardSeconds == 0 || (own && own->totalMilliseconds() >= guardSeconds * 1000))
+        return own;
+    return DateTime::fromSeconds(guardSeconds);
+}
+
+std::optional<qint64> TimeLog::withGuardsWeek(const std::optional<qint64>& own) const
+{
+    const std::optional<timerules::GuardCounters> guard = timerules::readGuardCounters(guardCounters_);
+    const std::int64_t guardSeconds = guard ? guard->usedInWeekOf(log_.clock().now()) : 0;
+    if (guardSeconds == 0 || (own && *own >= guardSeconds))
+        return own;
+    return guardSeconds;
 }
 
 void TimeLog::writeWorkInDay(const DateTime& workInDay)

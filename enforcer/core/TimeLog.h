@@ -10,6 +10,7 @@
 namespace keldrin::enforcer {
 
 class ErrorReporter;
+class EventLog;
 class LogConnection;
 
 // The account's row of TIMELOGING: the state of the time accounting (the day and
@@ -17,16 +18,21 @@ class LogConnection;
 // compulsory break.
 //
 // The row is kept in memory as well as in the log. While the log is usable every
-// read goes to the file (so it sees changes made there) and every write goes to
-// both. When the log is missing or a statement fails, the failure is reported
-// once (until the log works again) and the counters go on in memory: the checks
-// never stop because the account's log file was damaged. What was counted
-// meanwhile is written into the log as soon as it takes statements again. No
-// method throws.
+// read goes to the file and every write goes to both. The account can write its
+// log, so within a run the day and week counters in memory are authoritative:
+// the first read of a run takes the file's values; after that a counter the file
+// holds lower than memory (set back, its day moved, the row deleted) is written
+// back, and the first such find of the run is reported in the event log
+// ("TIME COUNTERS RESTORED", action "ALERT") and on the diagnostic log; a higher
+// one is taken. When the log is missing or a statement fails, the failure is
+// reported once (until the log works again) and the counters go on in memory:
+// the checks never stop because the account's log file was damaged. What was
+// counted meanwhile is written into the log as soon as it takes statements
+// again (not reported: nothing was set back). No method throws.
 class TimeLog {
 public:
-    // `log` and `errors` outlive this object.
-    TimeLog(LogConnection& log, ErrorReporter& errors);
+    // `log`, `errors` and `events` outlive this object.
+    TimeLog(LogConnection& log, ErrorReporter& errors, EventLog& events);
 
     // EnsureTimeRow: creates the row when there is none (DATETIME, START,
     // BREAKSTART, BREAKEND now; LASTBREAK day zero; WORKINDAY 00:00; WORKINWEEK 0;
@@ -40,6 +46,13 @@ public:
     // Sets the next break's times (shown by the statistics), DATETIME/START to
     // now, LASTBREAK to day zero and BONUS to "TEST"; creates the row first when missing.
     void writeBreakTimes(const DateTime& breakStart, const DateTime& breakEnd);
+
+    // The counters the guard publishes for this account at `path` count too:
+    // whenever they are readable, the two reads below give the larger of the
+    // log's counter and the guard's (whose day or week is the current one), so
+    // the accounting goes on from it and the limits judge it. The account can
+    // reset its own log, not the guard's state.
+    void countFromGuard(const QString& path) { guardCounters_ = path; }
 
     // WORKINDAY when the row was counted today (LASTWORKINDAY today or later), else nothing.
     std::optional<DateTime> workInDayToday();
@@ -73,8 +86,18 @@ private:
     // a failure is reported and gives false.
     template <typename Statements>
     bool onLog(Statements statements);
-    // Reads the row from the log into memory (TimeLOging). False when there is none.
-    bool readRow();
+    // The row as the log holds it (TimeLOging); nothing when there is none.
+    std::optional<Row> readStoredRow();
+    // Reads the row and reconciles memory with it (see the class comment).
+    void readRow();
+    // Memory takes what the file holds more of; a counter the file holds less of
+    // is written back (and reported, the first time in the run).
+    void reconcileDay(const std::optional<DateTime>& storedToday);
+    void reconcile(const std::optional<Row>& stored);
+    // Takes a higher stored day counter; true when the stored one is lower
+    // (or missing) while memory counted today.
+    bool takeHigherDay(const std::optional<DateTime>& storedToday);
+    void restoreLoweredCounters();
     // Writes the memory's day and week counters into the log's row (made when missing).
     void writeCounters();
     void insertRow(const DateTime& breakStart, const DateTime& breakEnd);
@@ -82,11 +105,18 @@ private:
     DateTime today() const;
     DateTime mondayOfThisWeek() const;
 
+    // The larger of `own` and the guard's counter of today / this week.
+    std::optional<DateTime> withGuardsDay(const std::optional<DateTime>& own) const;
+    std::optional<qint64> withGuardsWeek(const std::optional<qint64>& own) const;
+
     LogConnection& log_;
     ErrorReporter& errors_;
-    Row row_;
+    EventLog& events_;
+    QString guardCounters_;
+    Row row_;  // exists: memory holds this run's counters, which are authoritative
     bool failing_ = false;  // the last statement failed: reported, not again until one works
     bool countersPending_ = false;  // the memory counted what the log has not got
+    bool loweringReported_ = false;  // a set-back counter was reported in this run
     Query insTimeLog_;
     Query timeLoging_;
     Query upTimeLog_;

@@ -130,21 +130,42 @@ void InternetFilter::StopListeners()
     context_.core.errors.run(kLogSource, [this] { internetLog_.commit(); });
 }
 
+bool InternetFilter::outsideInternetHours() const
+{
+    const UserPolicy& policy = context_.core.policy.user;
+    if (!policy.enableInetTime)
+        return false;
+    const qint64 now = context_.core.clock.now().timePart().totalMilliseconds();
+    return !InsideInternetHours(now, policy.inetTimeBegin.totalMilliseconds(), policy.inetTimeEnd.totalMilliseconds());
+}
+
+void InternetFilter::refuseOutsideTheHours()
+{
+    // The connections of the hours end with them (an open tunnel too); the
+    // listeners then answer every request with the block page that says why.
+    if (!outsideHours_) {
+        StopListeners();
+        outsideHours_ = true;
+    }
+    if (!httpListener_->isListening() && context_.core.user.isActive())
+        StartListeners();
+}
+
 void InternetFilter::checkInternetHours()
 {
     context_.core.errors.run(kHoursSource, [this] {
         const UserPolicy& policy = context_.core.policy.user;
-        if (policy.enableInetTime) {
-            const qint64 now = context_.core.clock.now().timePart().totalMilliseconds();
-            if (InsideInternetHours(now, policy.inetTimeBegin.totalMilliseconds(),
-                                    policy.inetTimeEnd.totalMilliseconds()))
+        if (outsideInternetHours()) {
+            refuseOutsideTheHours();
+        } else {
+            outsideHours_ = false;  // inside the hours, or hours not in force
+            if (policy.enableInetTime) {
                 StartFilter();
-            else
-                StopListeners();
-        } else if (policy.enableInet && !httpListener_->isListening() && context_.core.user.isActive()) {
-            // The active user's instance takes the ports as soon as they are
-            // free (another account's instance gives them up within a second).
-            StartFilter();
+            } else if (policy.enableInet && !httpListener_->isListening() && context_.core.user.isActive()) {
+                // The active user's instance takes the ports as soon as they are
+                // free (another account's instance gives them up within a second).
+                StartFilter();
+            }
         }
         if (policy.enableInet)
             context_.registry.writeString(RegistryRoot::CurrentUser, kInternetSettingsKey, kProxyServerName,
@@ -179,6 +200,19 @@ void InternetFilter::applyDesktopProxy()
         diagnostics.addOnce(
             kDesktopProxyKey,
             QStringLiteral("desktop proxy setting failed: %1").arg(result.errors.join(QStringLiteral("; "))));
+}
+
+void InternetFilter::putDesktopProxyBack()
+{
+    const DesktopProxyResult result = context_.desktopProxy.restore();
+    DiagnosticLog& diagnostics = context_.core.diagnostics;
+    if (!result.changed.isEmpty())
+        diagnostics.add(
+            QStringLiteral("desktop proxy setting put back: %1").arg(result.changed.join(QStringLiteral(", "))));
+    if (!result.ok())
+        diagnostics.addOnce(kDesktopProxyKey,
+                            QStringLiteral("desktop proxy setting cannot be put back: %1")
+                                .arg(result.errors.join(QStringLiteral("; "))));
 }
 
 void InternetFilter::RebuildRuleLists()
@@ -237,19 +271,23 @@ void InternetFilter::filterRequest(ClientHeader& header, bool tunnel)
     // "CONNECT host:port" says no more than its host: the rules search the host
     // name alone, so the method word cannot become a rule target.
     const QByteArray hostText = tunnel ? header.host.toLatin1() : QByteArray();
-    RequestFacts request{header.host, tunnel ? QByteArrayView(hostText) : QByteArrayView(header.header), std::nullopt};
+    RequestFacts request{header.host, tunnel ? QByteArrayView(hostText) : QByteArrayView(header.header), std::nullopt,
+                         outsideInternetHours()};
     // A month's traffic that cannot be read leaves the figure out, which blocks:
     // the filter fails closed when it cannot decide.
     if (config_.trafficLimitOn)
         context_.core.errors.run(kTrafficSource, [&] { request.monthlyTrafficMB = traffic_.MonthlyTrafficMB(); });
     const FilterVerdict verdict = judgeRequest(request, config_);
-    const bool checks[] = {verdict.overTrafficLimit, verdict.outsideAllowedSites, verdict.ruleInRequestLine};
+    if (verdict.outsideInternetHours)
+        context_.core.diagnostics.add(QStringLiteral("blocked outside internet hours"));
+    const bool checks[] = {verdict.overTrafficLimit, verdict.outsideAllowedSites,
+                           verdict.ruleInRequestLine.has_value()};
     for (int check = 1; check <= 3; ++check) {
         if (checks[check - 1])
             context_.core.diagnostics.add(QStringLiteral("blocked %1").arg(check));
     }
     if (verdict.blocked())
-        header.returnContent = tunnel ? BlockedTunnel() : BlockedPage(header.host);
+        header.returnContent = tunnel ? BlockedTunnel() : BlockedPage(header.host, BlockReasons(verdict));
     internetLog_.LogInternetRow(header.host, TrafficFigure(header.header.size()),
                                 verdict.blocked() ? InternetLog::kDenied : InternetLog::kAllowed);
 }
@@ -280,6 +318,10 @@ void InternetFilter::timersStarted()
     config_.trafficLimitMB = policy.user.trafLimit;
     config_.allowOnlySites = policy.user.allowOnlySites;
     config_.allowedSites = AllowedSites(policy.allowedSites);
+    // The filter switched off, or no policy for the account any more: the
+    // browsers get the setting they had before the filter's.
+    if (!policy.user.enableInet)
+        putDesktopProxyBack();
 }
 
 void InternetFilter::policyLoaded()

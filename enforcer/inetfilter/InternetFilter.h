@@ -33,6 +33,11 @@ namespace keldrin::enforcer {
 // open, the text of a failing rule file, database statement or registry write
 // otherwise. A desktop proxy setting that cannot be written is a diagnostic
 // line, once while the same failure repeats.
+//
+// A load that finds EnableInet off (switched off, or no row for the account)
+// puts the desktop's proxy setting back as it was before the filter set it;
+// the exit leaves it set, so a killed or ended enforcer leaves the browsers
+// without a way out rather than unfiltered.
 class InternetFilter : public QObject, public EnforcerSubsystem, public ProxyListenerEvents {
 public:
     static constexpr quint16 kHttpPort = 8080;
@@ -61,8 +66,10 @@ public:
     // Closes both listeners (dropping their connections), adds "proxy stoped" and
     // commits the pending log rows.
     void StopListeners();
-    // Every second: inside the internet hours StartFilter, outside StopListeners
-    // (only when EnableInetTIme); then, when EnableInet, "ProxyServer" =
+    // Every second: inside the internet hours StartFilter; outside them (only
+    // when EnableInetTIme) the connections are dropped once, as the hours end
+    // (StopListeners), and the listeners (re)opened to refuse every request
+    // with the block page saying so; then, when EnableInet, "ProxyServer" =
     // "127.0.0.1:8080" in the account's Internet Settings key, and the desktop's
     // proxy setting made desktopProxyTarget() (DesktopProxy::apply writes only
     // the places that differ; each place rewritten is a diagnostic line).
@@ -74,8 +81,9 @@ public:
 
     // ProxyListenerEvents of the HTTP listener.
     // Once per request: the decision (judgeRequest), then a "blocked n" line per
-    // blocking check, one log row ("DENIED" or "ALLOWED"); a block fills
-    // returnContent with the block page for the host. With the traffic limit on,
+    // blocking check ("blocked outside internet hours" for the hours), one log
+    // row ("DENIED" or "ALLOWED"); a block fills returnContent with the block
+    // page for the host and its reasons (BlockReasons). With the traffic limit on,
     // a month's traffic that cannot be read blocks ("blocked 1"), reported once.
     // The tunnel listener's CONNECT is judged the same way, with the host name
     // standing for the request line; a block answers BlockedTunnel(). Each chunk
@@ -116,9 +124,13 @@ private:
     };
 
     NextHop readNextHop();
+    // EnableInetTIme is on and now lies outside the internet hours.
+    bool outsideInternetHours() const;
+    void refuseOutsideTheHours();
     InternetLog::Reports internetLogReports();
     void filterRequest(ClientHeader& header, bool tunnel);
     void applyDesktopProxy();
+    void putDesktopProxyBack();
 
     InternetFilterContext context_;
     RuleLists ruleLists_;
@@ -130,6 +142,7 @@ private:
     TunnelEvents tunnelEvents_{*this};
     std::unique_ptr<ProxyListener> httpListener_;
     std::unique_ptr<ProxyListener> tunnelListener_;
+    bool outsideHours_ = false;  // the last hours tick found now outside the hours
 };
 
 }  // namespace keldrin::enforcer

@@ -9,6 +9,7 @@
 class QTimer;
 
 namespace keldrin {
+class DiskSpace;
 class DriveLocks;
 class Processes;
 class ProgramStarter;
@@ -29,6 +30,7 @@ struct ProgramControlPlatform {
     Processes& processes;  // the account's processes, program files, ending a process
     DriveLocks& drives;  // removable and CD drives
     ScreenCapture& screen;  // pictures of the primary screen
+    const DiskSpace& disk;  // the room left for them
     ProgramStarter& starter;  // the companion program
 };
 

@@ -1,6 +1,7 @@
 #include "enforcer/proxy/HttpProxyListener.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace keldrin::enforcer {
 HttpProxyListener::HttpProxyListener(ListeningPorts& listeningPorts, QObject* parent)
     : QObject(parent), listeningPorts_(listeningPorts), settings_(listeningPorts)
 {
+    server_.setProxy(QNetworkProxy::NoProxy);  // never one of the process's environment
     connect(&server_, &QTcpServer::newConnection, this, &HttpProxyListener::acceptConnections);
     connect(&sweepTimer_, &QTimer::timeout, this, &HttpProxyListener::sweep);
     // Out of descriptors, Qt stops accepting; a client that ends lets it go on.

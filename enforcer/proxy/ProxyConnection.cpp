@@ -5,6 +5,7 @@
 #include "shared/http/RequestTarget.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
@@ -343,6 +344,11 @@ bool ProxyConnection::startTunnel()
 void ProxyConnection::connectUpstream(const QString& host, quint16 port)
 {
     auto* socket = new QTcpSocket(this);
+    // Straight to `host`: Qt would otherwise take a proxy from the process's
+    // environment (http_proxy, ... which the desktop proxy setting writes for
+    // the account's programs and so names this proxy itself). The upstream
+    // proxy, when there is one, is `host` here already (the settings key's).
+    socket->setProxy(QNetworkProxy::NoProxy);
     socket->setReadBufferSize(readBufferSize);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (socket == upstream_)

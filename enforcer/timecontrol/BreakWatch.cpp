@@ -39,24 +39,30 @@ void BreakWatch::checkBreak()
 {
     // Breaks off or a passive account: the time row is not even read.
     const Policy& policy = context_.core.policy;
-    if (!policy.hasRow || !policy.user.enableTime || !policy.user.enableBreak || !context_.core.user.isActive())
+    const std::optional<TimeAccounting::BreakSchedule>& times = accounting_.breakSchedule();
+    if (!policy.hasRow || !policy.user.enableTime || !policy.user.enableBreak || !times) {
+        endActions_.setStopHolds(StopSource::Break, false);
+        return;
+    }
+    if (!context_.core.user.isActive())
         return;
 
-    const std::optional<TimeAccounting::BreakSchedule>& times = accounting_.breakSchedule();
-    if (!times)
-        return;
     const std::int64_t now = context_.core.clock.monotonicMs();
-    if (now > times->startMs && now < times->endMs) {
+    const bool breakOn = now > times->startMs && now < times->endMs;
+    if (breakOn) {
+        const StopReason reason{EndActions::kBreakReason,
+                                static_cast<int>(wholeSeconds(times->endMs + 999) - wholeSeconds(now))};
         if (policy.user.showMess) {
-            endActions_.PerformEndAction(EndActions::kShowLockWindow);
+            endActions_.PerformEndAction(EndActions::kShowLockWindow, reason);
             accounting_.switchCounting(false);
             writeEvent(logdb::kBreakStart);
         } else {
             writeEvent(logdb::kBreakStart);
             accounting_.switchCounting(false);
-            endActions_.PerformEndAction(EndActions::stopActionOf(policy));
+            endActions_.PerformEndAction(EndActions::stopActionOf(policy), reason);
         }
     }
+    endActions_.setStopHolds(StopSource::Break, breakOn);
 
     const std::int64_t countdown = wholeSeconds(times->startMs) - wholeSeconds(now);
     Desktop& desktop = context_.desktop;

@@ -26,8 +26,9 @@ public:
 
     // Every second, for the account's policy with EnableTime and EnableBreak on
     // and the active user:
-    // - during a break: ShowMess on: lock window (code 6), counting off, a "BREAK
-    //   START" row; ShowMess off: the row, counting off, end action Actions + 1;
+    // - during a break: ShowMess on: lock window (code 6, counting down to the
+    //   break's end), counting off, a "BREAK START" row; ShowMess off: the row,
+    //   counting off, end action Actions + 1;
     // - the countdown to the break start becomes the main window's caption; at 55
     //   the warning is shown (with ShowAlert, beeping first with BeepOnAlert);
     // - after the break end: a "BREAK END" row, counting on, ResetBreakTimes.

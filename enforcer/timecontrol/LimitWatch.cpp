@@ -7,49 +7,41 @@
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
-#include "shared/TimeText.h"
+#include "shared/timerules/TimeRules.h"
 
 namespace keldrin::enforcer {
-
-namespace {
-
-// Whole hours and minutes of a duration, in seconds.
-int hoursAndMinutes(const DateTime& duration)
-{
-    return duration.secondsOfDay() / 60 * 60;
-}
-
-}  // namespace
 
 LimitWatch::LimitWatch(const TimeControlContext& context, TimeAccounting& accounting, EndActions& endActions)
     : context_(context), accounting_(accounting), endActions_(endActions)
 {}
 
-void LimitWatch::enforce(bool exceeded)
+void LimitWatch::enforce(StopSource source, const QString& reason, bool exceeded)
 {
     accounting_.switchCounting(!exceeded);
     if (exceeded)
-        endActions_.PerformEndAction(EndActions::kLockSession);
+        endActions_.PerformEndAction(EndActions::kLockSession, StopReason{reason, std::nullopt});
+    endActions_.setStopHolds(source, exceeded);
 }
 
 void LimitWatch::checkLimits()
 {
     const UserPolicy& policy = context_.core.policy.user;
+    if (!policy.enableTotalTime)
+        endActions_.setStopHolds(StopSource::DailyTotal, false);
+    if (!policy.enableWeek)
+        endActions_.setStopHolds(StopSource::WeeklyTotal, false);
     const bool active = (policy.enableTotalTime || policy.enableWeek) && context_.core.user.isActive();
 
     if (policy.enableTotalTime && active) {
         const std::optional<DateTime> workInDay = context_.timeLog.workInDayToday();
-        const int workedToday = workInDay ? hoursAndMinutes(*workInDay) : 0;
-        int limit = hoursAndMinutes(policy.totalTime);
-        const bool weekend = context_.core.clock.now().dayOfWeek() >= 6;
-        if (weekend && policy.enableBonus)
-            limit += hoursAndMinutes(policy.timeForBonus);
-        enforce(workedToday > limit);
+        enforce(StopSource::DailyTotal, EndActions::kDailyTotalReason,
+                timerules::dayLimitExceeded(policy, workInDay ? workInDay->secondsOfDay() : 0,
+                                            context_.core.clock.now()));
     }
 
     if (policy.enableWeek && active) {
-        const qint64 usedThisWeek = context_.timeLog.workInWeekThisWeek().value_or(0);
-        enforce(usedThisWeek > TimeTextToSeconds(policy.totalWeek));
+        enforce(StopSource::WeeklyTotal, EndActions::kWeeklyTotalReason,
+                timerules::weekLimitExceeded(policy, context_.timeLog.workInWeekThisWeek().value_or(0)));
     }
 }
 

@@ -6,8 +6,7 @@
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
-#include "shared/ScheduleFormat.h"
-#include "shared/TextHelpers.h"
+#include "shared/timerules/WeeklySchedule.h"
 
 namespace keldrin::enforcer {
 
@@ -18,18 +17,23 @@ ScheduleWatch::ScheduleWatch(const TimeControlContext& context, TimeAccounting& 
 void ScheduleWatch::checkSchedule()
 {
     const Policy& policy = context_.core.policy;
-    if (!policy.user.enableTime || !context_.core.user.isActive() || policy.schedule.isEmpty())
+    if (!policy.user.enableTime || policy.schedule.isEmpty()) {
+        endActions_.setStopHolds(StopSource::Schedule, false);
+        return;
+    }
+    if (!context_.core.user.isActive())
         return;
 
-    const QString key = scheduleKeyAt(context_.core.clock.now());
-    const QString equals = QStringLiteral("=");
-    bool forbidden = false;
-    for (const QString& item : policy.schedule) {
-        if (TextBefore(equals, item) != key || TextAfter(equals, item) == QLatin1String("0"))
-            continue;
-        forbidden = true;
-        endActions_.PerformEndAction(EndActions::stopActionOf(policy));
+    const timerules::WeeklySchedule schedule(policy.schedule);
+    const DateTime now = context_.core.clock.now();
+    const bool forbidden = schedule.isForbiddenAt(now);
+    if (forbidden) {
+        const std::optional<std::int64_t> left = schedule.secondsUntilAllowed(now);
+        endActions_.PerformEndAction(
+            EndActions::stopActionOf(policy),
+            StopReason{EndActions::kScheduleReason, left ? std::optional<int>(static_cast<int>(*left)) : std::nullopt});
     }
+    endActions_.setStopHolds(StopSource::Schedule, forbidden);
     accounting_.switchCounting(!forbidden);
 }
 

@@ -5,10 +5,10 @@
 #include "enforcer/core/TimeLog.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
 #include "platform/Clock.h"
+#include "shared/timerules/TimeRules.h"
 
 #include <QTimer>
 
-#include <algorithm>
 
 namespace keldrin::enforcer {
 
@@ -34,11 +34,8 @@ void TimeAccounting::restartTickClock()
 
 std::int64_t TimeAccounting::measureElapsedMs(const DateTime& now, std::int64_t monotonicNowMs) const
 {
-    const std::int64_t bound = context_.accountingTimer.interval() + kTickSlackMs;
-    std::int64_t elapsed = monotonicNowMs - lastTickMonotonicMs_;
-    elapsed = std::clamp<std::int64_t>(elapsed, 0, bound);
-    if (now.datePart() != lastTickTime_.datePart())
-        elapsed = std::min(elapsed, now.timePart().totalMilliseconds());
+    // No bound: time while the process was stopped counts.
+    const std::int64_t elapsed = timerules::countableElapsedMs(lastTickTime_, lastTickMonotonicMs_, now, monotonicNowMs);
     // A timer that fires a few milliseconds early still counts its whole minute.
     return (elapsed + 500) / 1000 * 1000;
 }
@@ -77,7 +74,7 @@ void TimeAccounting::accountingTick()
     elapsedMs_ = measureElapsedMs(now, monotonicNowMs);
     lastTickTime_ = now;
     lastTickMonotonicMs_ = monotonicNowMs;
-    AccountTime(kMinuteMs);
+    AccountTime(std::max(kMinuteMs, elapsedMs_));
     DiagnosticLog& diagnostics = context_.core.diagnostics;
     diagnostics.addStamped(QStringLiteral("  - "), QStringLiteral("Update hour in days"));
     diagnostics.addStamped(QStringLiteral("  - "),
@@ -96,10 +93,12 @@ void TimeAccounting::accountAtExit()
 void TimeAccounting::switchCounting(bool on)
 {
     QTimer& timer = context_.accountingTimer;
-    if (!on)
+    if (!on) {
         timer.stop();
-    else if (!timer.isActive())
+    } else if (!timer.isActive()) {
+        restartTickClock();
         timer.start();
+    }
 }
 
 }  // namespace keldrin::enforcer

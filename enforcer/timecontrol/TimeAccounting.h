@@ -16,9 +16,11 @@ struct TimeControlContext;
 //
 // Elapsed time of a tick (ElapsedTime):
 // - it is measured on the monotonic clock since the last tick (or since the
-//   policy load), rounded to whole seconds, and bounded by the tick interval plus
-//   kTickSlackMs, so moving the wall clock, a long stop of the counting or a
-//   suspended machine adds at most one tick;
+//   policy load, or since counting was switched on again), rounded to whole
+//   seconds. The monotonic clock stands still while the machine sleeps and is
+//   not moved with the wall clock, but it runs on while the enforcer is stopped
+//   (SIGSTOP): such time counts in full at the next tick, and so do both
+//   counters (the day counter grows by at least a minute per tick);
 // - when the wall-clock day changed since the last tick, only the part after
 //   midnight counts (bounded by the time of day now): the new day's counters
 //   start from it and the minutes before midnight are not carried into them.
@@ -29,7 +31,6 @@ struct TimeControlContext;
 // delays a break; the row gets the local times only for display.
 class TimeAccounting {
 public:
-    static constexpr std::int64_t kTickSlackMs = 5000;
     static constexpr std::int64_t kMinuteMs = 60000;
 
     // The next break on the monotonic clock (milliseconds).
@@ -60,8 +61,8 @@ public:
     void AccountTime(std::int64_t dayIncrementMs);
 
     // The accounting tick (every 60 s): ElapsedTime since the last tick,
-    // LastTickTime = now, AccountTime with a minute for the day, then the two
-    // diagnostic lines.
+    // LastTickTime = now, AccountTime with a minute for the day (ElapsedTime when
+    // longer), then the two diagnostic lines.
     void accountingTick();
 
     // Exit: ElapsedTime as at a tick, without moving LastTickTime, then
@@ -71,7 +72,8 @@ public:
     void accountAtExit();
 
     // Switches the accounting timer: off stops it; on starts it only when it is
-    // not running, so an on while on does not restart the interval.
+    // not running, so an on while on does not restart the interval. Counting
+    // switched on again starts a new stretch: the time it was off is not counted.
     void switchCounting(bool on);
 
     DateTime LastTickTime() const { return lastTickTime_; }

@@ -14,6 +14,7 @@ const QString kBreakSource = QStringLiteral("break check");
 const QString kScheduleSource = QStringLiteral("schedule check");
 const QString kLimitSource = QStringLiteral("limit check");
 const QString kAccountingSource = QStringLiteral("time accounting");
+const QString kTimeLeftSource = QStringLiteral("time left");
 
 }  // namespace
 
@@ -25,7 +26,8 @@ TimeControl::TimeControl(const TimeControlContext& context, const QString& hookN
       accounting_(context_),
       schedule_(context_, accounting_, endActions_),
       limits_(context_, accounting_, endActions_),
-      breaks_(context_, accounting_, endActions_)
+      breaks_(context_, accounting_, endActions_),
+      timeLeft_(context_, accounting_)
 {
     connect(&context_.breakTimer, &QTimer::timeout, this, &TimeControl::checkBreak);
     connect(&context_.scheduleTimer, &QTimer::timeout, this, &TimeControl::checkSchedule);
@@ -52,6 +54,11 @@ void TimeControl::policyLoaded()
     hook_.InstallHook(context_.desktop.mainWindowHandle());
 }
 
+void TimeControl::paused()
+{
+    timeLeft_.clear();
+}
+
 void TimeControl::exiting()
 {
     // Only a stretch in which time was being counted is counted at exit: not a
@@ -73,6 +80,7 @@ void TimeControl::checkSchedule()
 void TimeControl::checkLimits()
 {
     context_.core.errors.run(kLimitSource, [this] { limits_.checkLimits(); });
+    context_.core.errors.run(kTimeLeftSource, [this] { timeLeft_.check(); });
 }
 
 void TimeControl::accountingTick()

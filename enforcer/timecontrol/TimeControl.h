@@ -8,6 +8,7 @@
 #include "enforcer/timecontrol/ScheduleWatch.h"
 #include "enforcer/timecontrol/TimeAccounting.h"
 #include "enforcer/timecontrol/TimeControlContext.h"
+#include "enforcer/timecontrol/TimeLeftWatch.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,9 @@ namespace keldrin::enforcer {
 // - policy loaded: the break times are reset when EnableTime is on, then the
 //   hook is installed with the main window;
 // - before a reload: the hook is removed;
+// - pause: the tray's tooltip no longer tells the time left;
 // - exit: the last stretch since the last tick is counted.
+// The limit timer also updates the time left (TimeLeftWatch).
 //
 // Each handler catches the errors of its check (a failing statement, a break time
 // that does not convert, an Actions value that is no number) and reports them
@@ -38,6 +41,7 @@ public:
     void beforeReload() override;
     void timersStarted() override;
     void policyLoaded() override;
+    void paused() override;
     void exiting() override;
 
     // The timer handlers.
@@ -58,6 +62,7 @@ private:
     ScheduleWatch schedule_;
     LimitWatch limits_;
     BreakWatch breaks_;
+    TimeLeftWatch timeLeft_;
 };
 
 }  // namespace keldrin::enforcer

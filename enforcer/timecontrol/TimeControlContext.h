@@ -5,8 +5,9 @@
 class QTimer;
 
 namespace keldrin {
+class DesktopNotifications;
 class Session;
-}
+}  // namespace keldrin
 
 namespace keldrin::enforcer {
 
@@ -17,8 +18,9 @@ struct StartupSettings;
 
 // What the time control uses: the core's services, its two log tables, its
 // four timers, the start-up flags of the break warning, the session service for
-// the end actions and the desktop for the lock window, the caption, the beep and
-// the warning. All references outlive the time control.
+// the end actions, the desktop for the lock window, the caption, the beep, the
+// warning and the time left, and the desktop's notifications. All references
+// outlive the time control.
 struct TimeControlContext {
     CoreServices core;
     EventLog& events;
@@ -30,6 +32,7 @@ struct TimeControlContext {
     const StartupSettings& settings;
     Session& session;
     Desktop& desktop;
+    DesktopNotifications& notifications;
 };
 
 }  // namespace keldrin::enforcer

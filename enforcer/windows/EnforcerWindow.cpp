@@ -82,9 +82,29 @@ void EnforcerWindow::showBreakWarning()
     alert_.showAlert();
 }
 
-void EnforcerWindow::showLockWindow(const QString& message, int breakSeconds)
+void EnforcerWindow::showLockWindow(const LockNotice& notice)
 {
-    lockWindow_.showLock(message, breakSeconds);
+    lockWindow_.showLock(notice);
+}
+
+void EnforcerWindow::hideLockWindow()
+{
+    if (lockWindow_.isVisible())
+        lockWindow_.hideAfterBreak();
+}
+
+void EnforcerWindow::setTimeLeftText(const QString& text)
+{
+    if (text == timeLeftText_)
+        return;
+    timeLeftText_ = text;
+    if (trayIcon_)
+        trayIcon_->setToolTip(trayToolTip());
+}
+
+QString EnforcerWindow::trayToolTip() const
+{
+    return timeLeftText_.isEmpty() ? kTrayHint : kTrayHint + QLatin1Char('\n') + timeLeftText_;
 }
 
 quintptr EnforcerWindow::mainWindowHandle()
@@ -110,7 +130,7 @@ void EnforcerWindow::createTrayIcon()
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Check for updates"), &enforcer_, &Enforcer::CheckForUpdates);
     trayIcon_ = new QSystemTrayIcon(trayIconImage(), this);
-    trayIcon_->setToolTip(kTrayHint);
+    trayIcon_->setToolTip(trayToolTip());
     trayIcon_->setContextMenu(trayMenu_.get());
     trayIcon_->show();
 }

@@ -45,13 +45,17 @@ public:
     void setStatusTitle(const QString& title) override;
     void beep() override;
     void showBreakWarning() override;
-    void showLockWindow(const QString& message, int breakSeconds) override;
+    void showLockWindow(const LockNotice& notice) override;
+    void hideLockWindow() override;
+    void setTimeLeftText(const QString& text) override;
     quintptr mainWindowHandle() override;
 
     LockWindow& lockWindow() { return lockWindow_; }
     BreakAlert& breakAlert() { return alert_; }
     PauseDialog& pauseDialog() { return pauseDialog_; }
     bool hasTrayIcon() const { return trayIcon_ != nullptr; }
+    // The tray icon's tooltip: the hint, and below it the time left when known.
+    QString trayToolTip() const;
 
 signals:
     // A button of the lock window asks for an end action (2 restart, 3 shut
@@ -70,6 +74,7 @@ private:
     PauseDialog pauseDialog_;
     std::unique_ptr<QMenu> trayMenu_;
     QSystemTrayIcon* trayIcon_ = nullptr;
+    QString timeLeftText_;
 };
 
 }  // namespace keldrin::enforcer

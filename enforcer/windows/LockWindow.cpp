@@ -120,7 +120,7 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     countdownLabel_ = new QLabel(kCountdownPrefix + QStringLiteral("00:00:00"), panel_);
     countdownLabel_->setObjectName(QStringLiteral("TimeL"));
     countdownLabel_->setAlignment(Qt::AlignCenter);
-    countdownLabel_->setGeometry(12, buttonTop + kButtonHeight + 20, kPanelWidth - 24, 24);
+    countdownLabel_->setGeometry(12, buttonTop + kButtonHeight + 6, kPanelWidth - 24, 44);
 
     keepOnTopTimer_.setInterval(10);
     countdownTimer_.setInterval(1000);
@@ -171,20 +171,24 @@ QString LockWindow::ApplySkin()
     return sheetPath;
 }
 
-void LockWindow::showLock(const QString& message, int breakSeconds)
+void LockWindow::showLock(const LockNotice& notice)
 {
     if (isVisible())
         return;
     ApplySkin();
     allowClose_ = false;
-    messageLabel_->setText(message);
+    messageLabel_->setText(notice.message);
+    reason_ = notice.reason;
 
+    const int seconds = std::max(notice.secondsLeft.value_or(0), 0);
+    counting_ = seconds > 0;
     hideTimer_.stop();
-    hideTimer_.setInterval(breakSeconds * 1000);
+    hideTimer_.setInterval(seconds * 1000);
     // An interval of zero means "never": a zero single shot would fire at once.
-    if (breakSeconds > 0)
+    if (counting_)
         hideTimer_.start();
-    countdown_ = breakSeconds;
+    countdown_ = seconds;
+    countDown();
 
     countdownTimer_.start();
     keepOnTopTimer_.start();
@@ -248,7 +252,12 @@ void LockWindow::releaseInput()
 
 void LockWindow::countDown()
 {
-    countdownLabel_->setText(kCountdownPrefix + SecondsToClockText(std::max(countdown_, 0)));
+    if (!counting_) {
+        countdownLabel_->setText(reason_);
+        return;
+    }
+    const QString countdown = kCountdownPrefix + SecondsToClockText(countdown_);
+    countdownLabel_->setText(reason_.isEmpty() ? countdown : reason_ + QLatin1Char('\n') + countdown);
     if (countdown_ > 0)
         --countdown_;
 }

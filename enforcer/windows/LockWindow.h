@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enforcer/core/Desktop.h"
 #include "platform/ProgramFolder.h"
 
 #include <QString>
@@ -23,9 +24,10 @@ class Registry;
 namespace keldrin::enforcer {
 
 // The lock window of the enforcer: a frameless, full-screen, always-on-top window
-// that shows the policy's message, counts down the break length and offers
+// that shows the policy's message and why the account is held off, counts down
+// until that ends (hh:mm:ss; no countdown where nothing ends today) and offers
 // "Change user", "Restart" and "Shutdown". It is created hidden and lives as long
-// as the program; showing it again restarts the countdown from the full length.
+// as the program; showing it again restarts the countdown from what it is told.
 //
 // On X11, while it shows, it must hold against every other program of the
 // desktop (they all run as the same account and need no rights to act on
@@ -66,13 +68,15 @@ public:
     LockWindow(const Registry& registry, const ProgramFolder& folder, QWidget* parent = nullptr);
     ~LockWindow() override;
 
-    // Shows the window for a break (end action 6). Nothing happens when it is
-    // already visible. Otherwise: applies the skin, refuses closing, shows
-    // `message`, arms the hide timer with `breakSeconds` (zero leaves it stopped:
-    // the window then stays until a button is used), sets the countdown to that
-    // length and starts the countdown and keep-in-front timers.
+    // Shows the window (end action 6). Nothing happens when it is already
+    // visible. Otherwise: applies the skin, refuses closing, shows the notice's
+    // message, arms the hide timer with its seconds left (none, or zero, leaves
+    // it stopped: the window then stays until hidden or a button is used), sets
+    // the countdown to them and starts the countdown and keep-in-front timers.
+    // The countdown label says the reason, and below it "Please wait: " and the
+    // time left, or the reason alone without a countdown.
     // (There is no system screen-saver flag to raise on Linux; nothing is reported.)
-    void showLock(const QString& message, int breakSeconds);
+    void showLock(const LockNotice& notice);
     // The program ends: closing is no longer refused.
     void permitClose() { allowClose_ = true; }
 
@@ -84,8 +88,9 @@ public:
     // screen, panel centred, the input grabs held. On X11 an unmap or a cover by
     // another program (which the toolkit does not see) is undone here too.
     void keepInFront();
-    // Every second while locked: "Please wait: " + the countdown, then count down.
-    void countDown();  // never below zero
+    // Every second while locked: the reason and "Please wait: " + the
+    // countdown (hh:mm:ss), then count down (never below zero).
+    void countDown();
     // Once after the break length: stop the timers, allow closing, hide.
     void hideAfterBreak();
 
@@ -146,6 +151,8 @@ private:
     QTimer hideTimer_;
     bool allowClose_ = false;  // false while the window must not be closed
     int countdown_ = 0;  // whole seconds left
+    QString reason_;  // why the account is held off
+    bool counting_ = false;  // a countdown is shown
     bool canRaise_ = true;
     bool picturesDrawn_ = false;
     bool keyboardHeld_ = false;  // this window holds the keyboard grab

@@ -1,9 +1,12 @@
 #include "platform/database/Connection.h"
 
 #include "platform/database/DatabaseError.h"
+#include "platform/database/Query.h"
 #include "platform/database/WalCheckpointer.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -116,6 +119,13 @@ Connection::Connection(const Clock& clock) : clock_(clock) {}
 Connection::~Connection()
 {
     close();
+    for (Query* query : queries_)
+        query->releaseStatement(true);
+}
+
+void Connection::detach(Query* query)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
 }
 
 QString Connection::dataSourceOf(const QString& connectionText)
@@ -141,6 +151,7 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
     path_ = path;
     ++generation_;
     damaged_ = false;
+    stale_ = false;
     try {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         for (const auto& [name, arity, function] :
@@ -166,10 +177,25 @@ void Connection::open(const QString& connectionText, OpenMode mode, JournalMode 
 void Connection::close()
 {
     checkpointer_.reset();  // before the close, which then runs the last checkpoint
+    for (Query* query : queries_)
+        query->releaseStatement(false);
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+}
+
+std::optional<QByteArray> Connection::readFileStart(int count) const
+{
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return std::nullopt;
+    QByteArray bytes(count, '\0');
+    const int rc = file->pMethods->xRead(file, bytes.data(), count, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return std::nullopt;
+    return bytes;
 }
 
 void Connection::executeScript(const QString& sql)

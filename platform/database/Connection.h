@@ -6,11 +6,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct sqlite3;
 
 namespace keldrin {
 
+class Query;
 class WalCheckpointer;
 
 enum class OpenMode {
@@ -33,6 +36,11 @@ enum class JournalMode {
 //   Format(value, pattern)  a day number, or a text DateTime::parse reads,
 //                           formatted by DateTime::format; NULL stays NULL and
 //                           any other value comes back unchanged.
+//
+// Closing (or destroying) the connection finalizes the compiled statements of
+// its queries, so the file is really closed: a statement left open would keep
+// SQLite's hold on the file and its companions, which a new connection to the
+// same file in this process would share.
 //
 // Not thread-safe; one connection belongs to one thread.
 class Connection {
@@ -68,21 +76,41 @@ public:
     bool inTransaction() const;
 
     sqlite3* handle() const { return db_; }
+    // The first `count` bytes of the database file, read through the
+    // connection's own file handle (missing bytes read as zero); nothing when
+    // the connection is closed or the read fails. A caller must not open and
+    // close the file itself while connected: the process's locks on a file go
+    // with any descriptor of it that closes, and another process's connection
+    // would then take itself for the last one and remove the WAL.
+    std::optional<QByteArray> readFileStart(int count) const;
     // Changes at every open: statements prepared on an earlier file are stale.
     quint64 generation() const { return generation_; }
 
     // Whether a statement on this connection found the file damaged since it was
     // opened (see DatabaseError::fileDamaged). Queries set it.
     bool damaged() const { return damaged_; }
-    void noteFailure(const DatabaseError& error) { damaged_ = damaged_ || error.fileDamaged(); }
+    // Whether a statement failed in a way a new open may cure since it was
+    // opened (see DatabaseError::connectionStale).
+    bool stale() const { return stale_; }
+    void noteFailure(const DatabaseError& error)
+    {
+        damaged_ = damaged_ || error.fileDamaged();
+        stale_ = stale_ || error.connectionStale();
+    }
 
 private:
+    friend class Query;
+    void attach(Query* query) { queries_.push_back(query); }
+    void detach(Query* query);
+
     const Clock& clock_;
+    std::vector<Query*> queries_;  // made on this connection, alive
     sqlite3* db_ = nullptr;
     std::unique_ptr<WalCheckpointer> checkpointer_;
     QString path_;
     quint64 generation_ = 0;
     bool damaged_ = false;
+    bool stale_ = false;
 };
 
 }  // namespace keldrin

@@ -14,6 +14,15 @@ public:
     // Whether the engine found the file damaged or no database at all
     // (SQLITE_CORRUPT, SQLITE_NOTADB): the file cannot be trusted again.
     bool fileDamaged() const { return code_ >= 0 && ((code_ & 0xff) == 11 || (code_ & 0xff) == 26); }
+    // Whether the connection cannot write or reach its files as it opened them
+    // (SQLITE_PERM, SQLITE_READONLY, SQLITE_IOERR, SQLITE_CANTOPEN): a file beside
+    // the database that this process may not write, a file removed under the
+    // connection. Opening the connection again may cure it; the data is not damaged.
+    bool connectionStale() const
+    {
+        const int primary = code_ & 0xff;
+        return code_ >= 0 && (primary == 3 || primary == 8 || primary == 10 || primary == 14);
+    }
 
 private:
     int code_;

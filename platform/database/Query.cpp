@@ -226,7 +226,21 @@ DateTime Field::asDateTime() const
 
 Query::Query(Connection& connection, QString sql) : connection_(connection)
 {
+    connection_.attach(this);
     setSql(sql);
+}
+
+Query::~Query()
+{
+    compiled_.reset();
+    if (attached_)
+        connection_.detach(this);
+}
+
+void Query::releaseStatement(bool gone)
+{
+    compiled_.reset();
+    attached_ = attached_ && !gone;
 }
 
 void Query::setSql(const QString& sql)

@@ -63,6 +63,9 @@ private:
 class Query {
 public:
     explicit Query(Connection& connection, QString sql = {});
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
 
     void setSql(const QString& sql);  // closes the query and forgets parameters
     const QString& sql() const { return sql_; }
@@ -92,10 +95,17 @@ public:
     const QStringList& fieldNames() const { return columns_; }
 
 private:
+    friend class Connection;
+
     // The compiled statement with the parameters bound; compiles when needed.
     sqlite3_stmt* boundStatement();
+    // The connection closes: the compiled statement goes (a statement left
+    // would keep the closed connection, and its hold on the file's companions,
+    // alive). `gone`: the connection itself is destroyed.
+    void releaseStatement(bool gone);
 
     Connection& connection_;
+    bool attached_ = true;  // the connection still lists this query
     std::unique_ptr<sqlite3_stmt, CompiledStatementDeleter> compiled_;
     quint64 compiledGeneration_ = 0;
     QString sql_;

@@ -37,6 +37,10 @@ public:
     // every second while the filter is on, so an unchanged setting costs little).
     // Never throws and never waits for another process.
     virtual DesktopProxyResult apply(const DesktopProxyTarget& target) = 0;
+    // Puts every place back as it was before the first apply that changed it,
+    // also when that was in an earlier run; then forgets it. Does nothing when
+    // apply changed nothing since the last restore. Never throws.
+    virtual DesktopProxyResult restore() = 0;
 };
 
 }  // namespace keldrin

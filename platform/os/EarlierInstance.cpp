@@ -87,6 +87,12 @@ bool readStat(const QString& procRoot, InstanceFacts& facts)
 
 }  // namespace
 
+bool onlyAnswers(const QStringList& arguments)
+{
+    return arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))
+        || arguments.contains(QLatin1String("--version"));
+}
+
 InstanceFacts readInstanceFacts(const QString& procRoot, pid_t pid)
 {
     InstanceFacts facts;
@@ -104,10 +110,10 @@ InstanceFacts readInstanceFacts(const QString& procRoot, pid_t pid)
         if (entry.startsWith("DISPLAY="))
             facts.display = withoutScreen(entry.mid(8));
     }
-    const QList<QByteArray> arguments = readAll(entryPath(procRoot, pid, "cmdline")).split('\0');
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        facts.informationOnly =
-            facts.informationOnly || arguments[i] == "--help" || arguments[i] == "-h" || arguments[i] == "--version";
+    QStringList arguments;
+    for (const QByteArray& argument : readAll(entryPath(procRoot, pid, "cmdline")).split('\0').mid(1))
+        arguments.append(QString::fromLocal8Bit(argument));
+    facts.informationOnly = onlyAnswers(arguments);
     facts.known = true;
     return facts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -27,6 +28,10 @@ struct InstanceFacts {
     QString display;  // DISPLAY of the environment it was started with, without a screen number
     bool informationOnly = false;  // started with --help, -h or --version: it only answers
 };
+
+// Whether a program started with `arguments` (the program's name not among
+// them) only answers: --help, -h or --version.
+bool onlyAnswers(const QStringList& arguments);
 
 // The facts of process `pid` under `procRoot` ("/proc").
 InstanceFacts readInstanceFacts(const QString& procRoot, pid_t pid);

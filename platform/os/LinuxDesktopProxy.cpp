@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 // GIO names a structure member `signals`, which Qt defines as a keyword macro.
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace keldrin {
@@ -33,6 +36,7 @@ constexpr const char* kHttpsSchema = "org.gnome.system.proxy.https";
 constexpr const char* kSocksSchema = "org.gnome.system.proxy.socks";
 
 const QString kKdeSettingsName = QStringLiteral("kioslaverc");
+const QString kSavedSettingName = QStringLiteral("keldrin/desktop-proxy-before.json");
 const QString kEnvironmentName = QStringLiteral("environment.d/99-keldrin-proxy.conf");
 const QByteArray kKdeGroup = QByteArrayLiteral("Proxy Settings");
 
@@ -64,26 +68,27 @@ QByteArray environmentText(const DesktopProxyTarget& target)
 
 // --- kioslaverc -------------------------------------------------------------
 
+// One of our keys of [Proxy Settings]: its value, or nothing for a key that is not there.
 struct KdeEntry {
     QByteArray key;
-    QByteArray value;
+    std::optional<QByteArray> value;
 };
 
-constexpr std::size_t kKdeEntryCount = 6;
+using KdeEntries = std::vector<KdeEntry>;
 
-std::array<KdeEntry, kKdeEntryCount> kdeEntries(const DesktopProxyTarget& target)
+KdeEntries kdeEntries(const DesktopProxyTarget& target)
 {
     // KDE writes a proxy as "scheme://host port".
     const auto proxy = [&](int port) {
         return QByteArrayLiteral("http://") + hostForUrl(target.host) + ' ' + QByteArray::number(port);
     };
-    return {{{"ProxyType", "1"},
-             {"httpProxy", proxy(target.httpPort)},
-             {"httpsProxy", proxy(target.httpsPort)},
-             {"socksProxy", ""},  // no SOCKS server to go around the filter
-             {"NoProxyFor", target.noProxyFor.join(QLatin1Char(',')).toUtf8()},
-             // true would send only the NoProxyFor hosts through the proxy
-             {"ReversedException", "false"}}};
+    return {{"ProxyType", "1"},
+            {"httpProxy", proxy(target.httpPort)},
+            {"httpsProxy", proxy(target.httpsPort)},
+            {"socksProxy", ""},  // no SOCKS server to go around the filter
+            {"NoProxyFor", target.noProxyFor.join(QLatin1Char(',')).toUtf8()},
+            // true would send only the NoProxyFor hosts through the proxy
+            {"ReversedException", "false"}};
 }
 
 // Whether a group header line ("[Name]", "[Name][$i]") opens our group.
@@ -107,18 +112,49 @@ QByteArray entryKey(const QByteArray& trimmed)
     return key.trimmed();
 }
 
-// `current` with the entries of our group set: the first line of each key in the
-// last [Proxy Settings] group is rewritten, its other lines in any such group are
-// dropped, missing keys are added after the group's last entry; without the
-// group, it is appended. Everything else is kept as it stands.
-QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTarget& target)
+QList<QByteArray> linesOf(const QByteArray& text)
 {
-    const auto entries = kdeEntries(target);
     QList<QByteArray> lines;
-    if (!current.isEmpty())
-        lines = current.split('\n');
-    if (current.endsWith('\n'))
+    if (!text.isEmpty())
+        lines = text.split('\n');
+    if (text.endsWith('\n'))
         lines.removeLast();  // the empty piece after the final line end
+    return lines;
+}
+
+// The values our keys have in the last [Proxy Settings] group of `text` (the
+// first line of each key there), as a reader of the file takes them.
+KdeEntries kdeValuesIn(const QByteArray& text, const KdeEntries& keys)
+{
+    KdeEntries values;
+    for (const KdeEntry& key : keys)
+        values.push_back({key.key, std::nullopt});
+    bool inGroup = false;
+    for (const QByteArray& line : linesOf(text)) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inGroup = opensKdeGroup(trimmed);
+            if (inGroup)
+                for (KdeEntry& value : values)
+                    value.value.reset();  // a later copy of the group is the one read
+            continue;
+        }
+        const QByteArray key = entryKey(trimmed);
+        for (KdeEntry& value : values)
+            if (inGroup && key == value.key && !value.value)
+                value.value = trimmed.mid(trimmed.indexOf('=') + 1).trimmed();
+    }
+    return values;
+}
+
+// `current` with our entries as `entries` say: the first line of each key in
+// the last [Proxy Settings] group is rewritten (or removed, for a key without
+// value), its other lines in any such group are dropped, missing keys are added
+// after the group's last entry; without the group, it is appended (when a key
+// has a value). Everything else is kept as it stands.
+QByteArray withKdeEntries(const QByteArray& current, const KdeEntries& entries)
+{
+    QList<QByteArray> lines = linesOf(current);
 
     // Which header opens each line's group, and where the last of ours starts.
     std::vector<qsizetype> groupOf(lines.size(), -1);
@@ -133,7 +169,7 @@ QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTar
         groupOf[i] = group;
     }
 
-    std::array<bool, kKdeEntryCount> placed{};
+    std::vector<bool> placed(entries.size(), false);
     std::vector<bool> dropped(lines.size(), false);
     qsizetype groupEnd = lastGroup;  // the last non-blank line of our last group
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -146,8 +182,8 @@ QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTar
         for (std::size_t e = 0; e < entries.size(); ++e) {
             if (key != entries[e].key)
                 continue;
-            if (groupOf[i] == lastGroup && !placed[e]) {
-                lines[i] = entries[e].key + '=' + entries[e].value;
+            if (groupOf[i] == lastGroup && !placed[e] && entries[e].value) {
+                lines[i] = entries[e].key + '=' + *entries[e].value;
                 placed[e] = true;
             } else {
                 dropped[i] = true;
@@ -157,8 +193,8 @@ QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTar
 
     QByteArray missing;
     for (std::size_t e = 0; e < entries.size(); ++e)
-        if (!placed[e])
-            missing += entries[e].key + '=' + entries[e].value + '\n';
+        if (!placed[e] && entries[e].value)
+            missing += entries[e].key + '=' + *entries[e].value + '\n';
 
     QByteArray result;
     result.reserve(current.size() + missing.size() + 32);
@@ -168,7 +204,7 @@ QByteArray withKdeProxySettings(const QByteArray& current, const DesktopProxyTar
         if (i == groupEnd)
             result += missing;
     }
-    if (lastGroup < 0) {
+    if (lastGroup < 0 && !missing.isEmpty()) {
         if (!result.isEmpty() && !result.endsWith("\n\n"))
             result += '\n';
         result += '[' + kKdeGroup + "]\n" + missing;
@@ -301,6 +337,48 @@ public:
     // Why the setting cannot be kept; empty when it can.
     const QString& error() const { return error_; }
 
+    // Every key we write, as "schema/key": its value as the account set it (GVariant
+    // text), or null where it has the schema's default.
+    QJsonObject snapshot() const
+    {
+        QJsonObject saved;
+        forEachKey([&](GSettings* settings, const char* key, const QString& name) {
+            GVariant* value = g_settings_get_user_value(settings, key);
+            if (!value) {
+                saved.insert(name, QJsonValue::Null);
+                return;
+            }
+            gchar* text = g_variant_print(value, TRUE);
+            saved.insert(name, QString::fromUtf8(text));
+            g_free(text);
+            g_variant_unref(value);
+        });
+        return saved;
+    }
+
+    // Sets each key of `saved` back (a null one to its default); a key whose
+    // saved text does not parse is reset. True when one was written.
+    bool restore(const QJsonObject& saved, QStringList& errors)
+    {
+        bool changed = false;
+        forEachKey([&](GSettings* settings, const char* key, const QString& name) {
+            if (!saved.contains(name))
+                return;
+            const QByteArray text = saved.value(name).toString().toUtf8();
+            GVariant* value = saved.value(name).isString()
+                ? g_variant_parse(nullptr, text.constData(), nullptr, nullptr, nullptr)
+                : nullptr;
+            changed = true;
+            if (!value) {
+                g_settings_reset(settings, key);
+                return;
+            }
+            written(g_settings_set_value(settings, key, value), settings, key, errors);
+            g_variant_unref(value);
+        });
+        return changed;
+    }
+
     // Sets the keys that differ (the mode last, so it never points at an old
     // host); true when one was written.
     bool apply(const DesktopProxyTarget& target, QStringList& errors)
@@ -322,6 +400,22 @@ public:
     }
 
 private:
+    template <typename Visit>
+    void forEachKey(Visit visit) const
+    {
+        const struct {
+            GSettings* settings;
+            const char* schema;
+            std::initializer_list<const char*> keys;
+        } groups[] = {{proxy_, kProxySchema, {"mode", "ignore-hosts", "use-same-proxy"}},
+                      {http_, kHttpSchema, {"host", "port"}},
+                      {https_, kHttpsSchema, {"host", "port"}},
+                      {socks_, kSocksSchema, {"host", "port"}}};
+        for (const auto& group : groups)
+            for (const char* key : group.keys)
+                visit(group.settings, key, QLatin1String(group.schema) + QLatin1Char('/') + QLatin1String(key));
+    }
+
     GSettings* open(GSettingsSchemaSource* source, const char* id, std::initializer_list<const char*> keys)
     {
         GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
@@ -433,13 +527,90 @@ QString LinuxDesktopProxy::environmentFile() const
     return places_.configFolder + QLatin1Char('/') + kEnvironmentName;
 }
 
+QString LinuxDesktopProxy::savedSettingFile() const
+{
+    return places_.configFolder + QLatin1Char('/') + kSavedSettingName;
+}
+
+void LinuxDesktopProxy::saveSettingBefore(DesktopProxyResult& result)
+{
+    if (QFileInfo::exists(savedSettingFile()))
+        return;  // kept since the first change, also by an earlier run
+    QJsonObject saved;
+    if (gsettings_->error().isEmpty())
+        saved.insert(QStringLiteral("gsettings"), gsettings_->snapshot());
+    if (places_.kdeSession) {
+        const SettingsFile file = inspect(kdeSettingsFile());
+        QJsonObject kde;
+        for (const KdeEntry& entry : kdeValuesIn(file.text, kdeEntries(DesktopProxyTarget())))
+            kde.insert(QString::fromUtf8(entry.key),
+                       entry.value ? QJsonValue(QString::fromUtf8(*entry.value)) : QJsonValue(QJsonValue::Null));
+        saved.insert(QStringLiteral("kioslaverc"), kde);
+    }
+    const SettingsFile environment = inspect(environmentFile());
+    saved.insert(QStringLiteral("environment"),
+                 environment.kind == SettingsFile::Kind::Text ? QJsonValue(QString::fromUtf8(environment.text))
+                                                              : QJsonValue(QJsonValue::Null));
+    QDir().mkpath(QFileInfo(savedSettingFile()).path());
+    QSaveFile file(savedSettingFile());
+    const QByteArray text = QJsonDocument(saved).toJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        result.errors.append(QStringLiteral("cannot keep the setting before the filter's in ") + savedSettingFile()
+                             + QStringLiteral(": ") + file.errorString());
+}
+
+DesktopProxyResult LinuxDesktopProxy::restore()
+{
+    DesktopProxyResult result;
+    QFile file(savedSettingFile());
+    if (!file.exists())
+        return result;
+    const QJsonObject saved =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    file.close();
+    if (saved.contains(QStringLiteral("gsettings"))) {
+        if (!gsettings_)
+            gsettings_ = std::make_unique<GSettingsPlace>();
+        if (!gsettings_->error().isEmpty())
+            result.errors.append(gsettings_->error());
+        else if (gsettings_->restore(saved.value(QStringLiteral("gsettings")).toObject(), result.errors))
+            result.changed.append(QStringLiteral("GSettings ") + QLatin1String(kProxySchema));
+    }
+    if (saved.contains(QStringLiteral("kioslaverc"))) {
+        const QJsonObject kde = saved.value(QStringLiteral("kioslaverc")).toObject();
+        KdeEntries entries;
+        for (const KdeEntry& entry : kdeEntries(DesktopProxyTarget())) {
+            const QJsonValue value = kde.value(QString::fromUtf8(entry.key));
+            entries.push_back({entry.key, value.isString() ? std::optional(value.toString().toUtf8()) : std::nullopt});
+        }
+        keepFile(
+            kdeSettingsFile(), [&](const QByteArray& current) { return withKdeEntries(current, entries); }, result);
+    }
+    if (saved.contains(QStringLiteral("environment"))) {
+        const QJsonValue environment = saved.value(QStringLiteral("environment"));
+        if (environment.isString()) {
+            const QByteArray text = environment.toString().toUtf8();
+            keepFile(
+                environmentFile(), [&](const QByteArray&) { return text; }, result);
+        } else if (QFile::remove(environmentFile())) {
+            result.changed.append(environmentFile());
+        }
+    }
+    // Put back once: the next change saves the setting of that moment.
+    QFile::remove(savedSettingFile());
+    return result;
+}
+
 DesktopProxyResult LinuxDesktopProxy::apply(const DesktopProxyTarget& target)
 {
     DesktopProxyResult result;
+    if (!gsettings_)
+        gsettings_ = std::make_unique<GSettingsPlace>();
+    saveSettingBefore(result);
     applyToGSettings(target, result);
     if (places_.kdeSession)
         keepFile(
-            kdeSettingsFile(), [&](const QByteArray& current) { return withKdeProxySettings(current, target); },
+            kdeSettingsFile(), [&](const QByteArray& current) { return withKdeEntries(current, kdeEntries(target)); },
             result);
     const QByteArray environment = environmentText(target);
     keepFile(
@@ -449,8 +620,6 @@ DesktopProxyResult LinuxDesktopProxy::apply(const DesktopProxyTarget& target)
 
 void LinuxDesktopProxy::applyToGSettings(const DesktopProxyTarget& target, DesktopProxyResult& result)
 {
-    if (!gsettings_)
-        gsettings_ = std::make_unique<GSettingsPlace>();
     if (!gsettings_->error().isEmpty()) {
         result.errors.append(gsettings_->error());
         return;

@@ -26,6 +26,11 @@ namespace keldrin {
 // Each file is read at every apply and replaced atomically only when its text
 // differs; a GSettings key is written only when its value differs.
 //
+// Before the first apply changes anything, what the places held is saved in
+// `<config>/keldrin/desktop-proxy-before.json` (kept across runs: an enforcer
+// that is killed leaves the setting, and the saved one, as they are); restore()
+// puts it back and removes the file.
+//
 // GSettings goes through the default backend GIO picks (dconf on a desktop;
 // tests set GSETTINGS_BACKEND=memory before GIO is first used). dconf writes are
 // asynchronous and settle on the GLib main context of the calling thread, which
@@ -41,6 +46,7 @@ public:
     ~LinuxDesktopProxy() override;
 
     DesktopProxyResult apply(const DesktopProxyTarget& target) override;
+    DesktopProxyResult restore() override;
 
     // The places of the account running this process: $XDG_CONFIG_HOME when it is
     // an absolute path, else .config in the home folder of the account's passwd
@@ -51,11 +57,14 @@ public:
 
     QString kdeSettingsFile() const;
     QString environmentFile() const;
+    QString savedSettingFile() const;
 
 private:
     class GSettingsPlace;
 
     void applyToGSettings(const DesktopProxyTarget& target, DesktopProxyResult& result);
+    // Saves what the places hold unless a saved setting exists.
+    void saveSettingBefore(DesktopProxyResult& result);
 
     Places places_;
     std::unique_ptr<GSettingsPlace> gsettings_;  // made at the first apply

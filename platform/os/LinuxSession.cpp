@@ -1,5 +1,7 @@
 #include "platform/os/LinuxSession.h"
 
+#include "platform/os/LogindNames.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -15,28 +17,13 @@ namespace keldrin {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kUserInterface = QStringLiteral("org.freedesktop.login1.User");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+using namespace logind;
+
 const QString kActive = QStringLiteral("Active");
-const QString kLockedHint = QStringLiteral("LockedHint");
 
 // The socket of the system bus on every systemd machine.
 const QString kSystemBusAddress = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
 const QString kSystemBusConnectionName = QStringLiteral("keldrin-system-bus");
-
-bool isReply(const QDBusMessage& message)
-{
-    return message.type() == QDBusMessage::ReplyMessage;
-}
-
-QString errorOf(const QDBusMessage& message)
-{
-    return message.errorName() + QStringLiteral(": ") + message.errorMessage();
-}
 
 QDBusMessage managerCall(const QString& method)
 {
@@ -63,7 +50,8 @@ QString pathOfSessionStructure(const QVariant& value)
 
 LinuxSession::LinuxSession() : LinuxSession(systemBus()) {}
 
-LinuxSession::LinuxSession(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus)
+LinuxSession::LinuxSession(const QDBusConnection& bus, int requestTimeoutMs, QObject* parent)
+    : QObject(parent), bus_(bus), requestTimeoutMs_(requestTimeoutMs)
 {
     if (!bus_.isConnected())
         return;
@@ -96,22 +84,34 @@ bool LinuxSession::lock()
 
 bool LinuxSession::reboot()
 {
-    return requestOnManager("Reboot", QStringLiteral("restart the computer"));
+    return requestOnManager(SessionRequest::Reboot, "Reboot", QStringLiteral("restart the computer"));
 }
 
 bool LinuxSession::powerOff()
 {
-    return requestOnManager("PowerOff", QStringLiteral("shut the computer down"));
+    return requestOnManager(SessionRequest::PowerOff, "PowerOff", QStringLiteral("shut the computer down"));
 }
 
 bool LinuxSession::suspend()
 {
-    return requestOnManager("Suspend", QStringLiteral("suspend the computer"));
+    return requestOnManager(SessionRequest::Suspend, "Suspend", QStringLiteral("suspend the computer"));
 }
 
-bool LinuxSession::canTakeInput() const
+std::optional<bool> LinuxSession::isInFront() const
 {
-    return active_.value_or(true) && !lockedHint_.value_or(false);
+    return active_;
+}
+
+void LinuxSession::setRequestFailedHandler(RequestFailed handler)
+{
+    requestFailedHandler_ = std::move(handler);
+}
+
+void LinuxSession::requestFailed(SessionRequest request, const QString& text)
+{
+    emit failed(text);
+    if (requestFailedHandler_)
+        requestFailedHandler_(request, text);
 }
 
 void LinuxSession::lookUpSession()
@@ -162,11 +162,13 @@ void LinuxSession::lookUpDisplaySession(const QString& whyNotOwn)
 void LinuxSession::lookupFailed(const QString& text)
 {
     lookup_ = Lookup::Failed;
-    if (pending_ != kNoRequest) {
-        pending_ = kNoRequest;
-        emit failed(QStringLiteral("session requests dropped: no logind session for this process"));
-    }
     emit failed(QStringLiteral("no logind session for this process: ") + text);
+    const int pending = std::exchange(pending_, kNoRequest);
+    const QString dropped = QStringLiteral("session request dropped: no logind session for this process");
+    if (pending & kLockRequest)
+        requestFailed(SessionRequest::Lock, dropped);
+    if (pending & kTerminateRequest)
+        requestFailed(SessionRequest::LogOff, dropped);
 }
 
 void LinuxSession::adoptSession(const QString& path)
@@ -211,19 +213,17 @@ void LinuxSession::onPropertiesChanged(const QString& interface, const QVariantM
     if (interface != kSessionInterface)
         return;
     applyProperties(changed);
-    if (invalidated.contains(kActive) || invalidated.contains(kLockedHint))
+    if (invalidated.contains(kActive))
         readState();
 }
 
 void LinuxSession::applyProperties(const QVariantMap& properties)
 {
-    const bool before = canTakeInput();
+    const std::optional<bool> before = active_;
     if (const auto it = properties.find(kActive); it != properties.end())
         active_ = it->toBool();
-    if (const auto it = properties.find(kLockedHint); it != properties.end())
-        lockedHint_ = it->toBool();
-    if (canTakeInput() != before)
-        emit inputStateChanged();
+    if (active_ != before)
+        emit frontChanged();
 }
 
 bool LinuxSession::requestOnSession(PendingRequest request)
@@ -249,17 +249,17 @@ void LinuxSession::sendOnSession(PendingRequest request)
     const bool lockIt = request == kLockRequest;
     const QDBusMessage call = QDBusMessage::createMethodCall(
         kService, sessionPath_, kSessionInterface, lockIt ? QStringLiteral("Lock") : QStringLiteral("Terminate"));
-    reportIfError(bus_.asyncCall(call),
+    reportIfError(bus_.asyncCall(call, requestTimeoutMs_), lockIt ? SessionRequest::Lock : SessionRequest::LogOff,
                   lockIt ? QStringLiteral("lock the session") : QStringLiteral("log the user off"));
 }
 
-bool LinuxSession::requestOnManager(const char* method, const QString& description)
+bool LinuxSession::requestOnManager(SessionRequest request, const char* method, const QString& description)
 {
     if (!bus_.isConnected())
         return false;
     QDBusMessage call = managerCall(QLatin1String(method));
     call << false;  // not interactive: nobody is asked for a password
-    reportIfError(bus_.asyncCall(call), description);
+    reportIfError(bus_.asyncCall(call, requestTimeoutMs_), request, description);
     return true;
 }
 
@@ -272,11 +272,12 @@ void LinuxSession::whenAnswered(const QDBusPendingCall& call, std::function<void
     });
 }
 
-void LinuxSession::reportIfError(const QDBusPendingCall& call, const QString& description)
+void LinuxSession::reportIfError(const QDBusPendingCall& call, SessionRequest request, const QString& description)
 {
-    whenAnswered(call, [this, description](const QDBusMessage& reply) {
+    // No answer within the timeout comes back as an error reply (NoReply).
+    whenAnswered(call, [this, request, description](const QDBusMessage& reply) {
         if (!isReply(reply))
-            emit failed(description + QStringLiteral(": ") + errorOf(reply));
+            requestFailed(request, description + QStringLiteral(": ") + errorOf(reply));
     });
 }
 

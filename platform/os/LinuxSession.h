@@ -33,23 +33,31 @@ namespace keldrin {
 // - reboot, powerOff, suspend: Manager.Reboot/PowerOff/Suspend(interactive =
 //   false), which logind authorises through polkit. False only when the bus is
 //   not connected.
-// A call logind refuses, and a lookup that finds no session, are reported
-// through failed().
+// A call logind refuses or does not answer within the request timeout, and
+// requests dropped because the lookup found no session, go to the request
+// handler; they and a lookup that finds no session are also reported through
+// failed().
 //
-// canTakeInput answers from cached properties of the session: Active and not
-// LockedHint. They are read when the session is found and kept current by its
+// isInFront answers from the session's Active property (the session in front
+// on its seat), read when the session is found and kept current by its
 // PropertiesChanged signal, accepted only from the owner of logind's bus name;
-// an unknown property does not hold the user off. When logind (re)appears on the
-// bus, the session is looked up and read again.
+// nothing while it is unknown. LockedHint is not looked at: the session's own
+// account can set it. When logind (re)appears on the bus, the session is looked
+// up and read again.
 //
 // Lives on the thread that made it; that thread's event loop serves the replies.
 class LinuxSession final : public QObject, public Session {
     Q_OBJECT
 public:
+    // How long logind may take to answer a request before it counts as refused.
+    static constexpr int kRequestTimeoutMs = 10000;
+
     // On the machine's system bus (see systemBus()).
     LinuxSession();
-    // On `bus` (tests use a private bus); the connection is shared, not owned.
-    explicit LinuxSession(const QDBusConnection& bus, QObject* parent = nullptr);
+    // On `bus` (tests use a private bus and a short timeout); the connection is
+    // shared, not owned.
+    explicit LinuxSession(const QDBusConnection& bus, int requestTimeoutMs = kRequestTimeoutMs,
+                          QObject* parent = nullptr);
     ~LinuxSession() override;
 
     bool logOff() override;
@@ -57,7 +65,8 @@ public:
     bool powerOff() override;
     bool suspend() override;
     bool lock() override;
-    bool canTakeInput() const override;
+    std::optional<bool> isInFront() const override;
+    void setRequestFailedHandler(RequestFailed handler) override;
 
     // The object path of the session acted on; empty until the lookup found it.
     QString sessionPath() const { return sessionPath_; }
@@ -70,8 +79,8 @@ public:
 signals:
     // The lookup found the session at `path`.
     void sessionFound(const QString& path);
-    // The answer of canTakeInput() may have changed.
-    void inputStateChanged();
+    // The answer of isInFront() may have changed.
+    void frontChanged();
     // A lookup or request failed: what was attempted and logind's error.
     void failed(const QString& text);
 
@@ -98,16 +107,18 @@ private:
     void applyProperties(const QVariantMap& properties);
     bool requestOnSession(PendingRequest request);
     void sendOnSession(PendingRequest request);
-    bool requestOnManager(const char* method, const QString& description);
+    bool requestOnManager(SessionRequest request, const char* method, const QString& description);
     void whenAnswered(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> handler);
-    void reportIfError(const QDBusPendingCall& call, const QString& description);
+    void reportIfError(const QDBusPendingCall& call, SessionRequest request, const QString& description);
+    void requestFailed(SessionRequest request, const QString& text);
 
     QDBusConnection bus_;
+    int requestTimeoutMs_;
     Lookup lookup_ = Lookup::Failed;
     QString sessionPath_;
     int pending_ = kNoRequest;
     std::optional<bool> active_;
-    std::optional<bool> lockedHint_;
+    RequestFailed requestFailedHandler_;
 };
 
 }  // namespace keldrin

@@ -1,8 +1,44 @@
 #include "shared/webfilter/BlockedPage.h"
 
+#include "shared/webfilter/RequestFilter.h"
+#include "shared/webfilter/RuleLists.h"
+
 namespace keldrin {
 
-QByteArray BlockedPage(const QString& host)
+namespace {
+
+// Text for an HTML page in ASCII: markup characters escaped, the rest of
+// Unicode as numeric character references.
+QByteArray htmlText(const QString& text)
+{
+    QByteArray html;
+    for (const char32_t c : text.toUcs4()) {
+        switch (c) {
+        case U'<':
+            html += "&lt;";
+            break;
+        case U'>':
+            html += "&gt;";
+            break;
+        case U'&':
+            html += "&amp;";
+            break;
+        case U'"':
+            html += "&quot;";
+            break;
+        default:
+            if (c < 0x80)
+                html += static_cast<char>(c);
+            else
+                html += "&#" + QByteArray::number(static_cast<quint32>(c)) + ';';
+        }
+    }
+    return html;
+}
+
+}  // namespace
+
+QByteArray BlockedPage(const QString& host, const QStringList& reasons)
 {
     QByteArray page;
     page += "HTTP/1.1 403 Forbidden\r\n";
@@ -10,9 +46,29 @@ QByteArray BlockedPage(const QString& host)
     page += "Content-Type: text/html\r\n";
     page += "\r\n";
     page += "<HTML><HEAD><TITLE>Blocked</TITLE></HEAD><BODY><H1>Blocked</H1>\r\n";
-    page += "Access to the requested URL <B>" + host.toLatin1() + "</B> was not allowed.\r\n";
+    page += "Access to the requested URL <B>" + htmlText(host) + "</B> was not allowed.\r\n";
+    for (const QString& reason : reasons)
+        page += "<P>" + htmlText(reason) + "</P>\r\n";
     page += "</BODY></HTML>\r\n";
     return page;
+}
+
+QStringList BlockReasons(const FilterVerdict& verdict)
+{
+    QStringList reasons;
+    if (verdict.outsideInternetHours)
+        reasons += QStringLiteral("Reason: outside the internet hours.");
+    if (verdict.overTrafficLimit)
+        reasons += QStringLiteral("Reason: the monthly traffic limit is used up.");
+    if (verdict.outsideAllowedSites)
+        reasons += QStringLiteral("Reason: not an allowed site.");
+    if (const std::optional<RuleHit>& hit = verdict.ruleInRequestLine) {
+        const QString topic = RuleLists::topicOfList(hit->list);
+        reasons += topic.isEmpty()
+            ? QStringLiteral("Reason: the address holds the word \"%1\" of the own rules.").arg(hit->rule)
+            : QStringLiteral("Reason: the address holds a word of the category \"%1\".").arg(topic);
+    }
+    return reasons;
 }
 
 QByteArray BlockedTunnel()

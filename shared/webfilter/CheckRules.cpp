@@ -1,6 +1,7 @@
 #include "shared/webfilter/CheckRules.h"
 
 #include "shared/webfilter/HostRules.h"
+#include "shared/webfilter/ReadableAddress.h"
 #include "shared/webfilter/RuleMatcher.h"
 
 namespace keldrin {
@@ -10,7 +11,7 @@ QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites
 {
     if (allowOnlySites && mode == kSiteMode && allowedSites.contains(text))
         return kSiteMode;
-    return rules.matches(text) ? kSiteMode : QString();
+    return rules.matches(text) || rules.matches(readableAddress(text)) ? kSiteMode : QString();
 }
 
 }  // namespace keldrin

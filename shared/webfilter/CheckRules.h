@@ -14,7 +14,8 @@ inline const QString kSiteMode = QStringLiteral("Y");
 // - Site part, only when `allowOnlySites` is true and `mode` is "Y": the text, a
 //   host, passes when it is one of `allowedSites`.
 // - Rule part, in both modes: the text passes when it contains a rule of
-//   `rules` as a whole word or phrase (RuleMatcher::matches of the unchanged text).
+//   `rules` as a whole word or phrase (RuleMatcher::matches), as it stands or
+//   as it reads (readableAddress: an international name in Unicode).
 QString CheckRules(const QString& text, const QString& mode, bool allowOnlySites, const AllowedSites& allowedSites,
                    const RuleMatcher& rules);
 

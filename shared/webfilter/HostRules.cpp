@@ -1,7 +1,7 @@
 #include "shared/webfilter/HostRules.h"
 
-#include "shared/webfilter/ContainsWord.h"
 #include "shared/TextHelpers.h"
+#include "shared/webfilter/ContainsWord.h"
 
 #include <QUrl>
 
@@ -37,7 +37,9 @@ QString NormalizeHost(const QString& text)
         host.chop(1);
     if (host.endsWith(QLatin1Char('.')))
         host.chop(1);
-    if (host.isEmpty())
+    // An ASCII name is its own ASCII form (QUrl::toAce gives it back or, for an
+    // invalid name, nothing): every request's host skips the conversion.
+    if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; }))
         return host;
     // The name a browser puts on the wire; an invalid name gives nothing and stays.
     const QByteArray ace = QUrl::toAce(host);

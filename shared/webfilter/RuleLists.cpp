@@ -1,8 +1,8 @@
 #include "shared/webfilter/RuleLists.h"
 
-#include "shared/webfilter/RuleFile.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ContentCategories.h"
+#include "shared/webfilter/RuleFile.h"
 
 #include <QFile>
 
@@ -33,22 +33,36 @@ RuleLists::ListFile RuleLists::findFile(std::size_t list, QString& path) const
 
 namespace {
 
+// The content filter's button of category list n (1..8): "Bn".
+const ContentButton* buttonOfList(int n)
+{
+    for (std::size_t i = 0; i < kAddContentButton; ++i) {
+        if (contentButtons()[i].name.sliced(1).toInt() == n)  // "B7" -> 7
+            return &contentButtons()[i];
+    }
+    return nullptr;
+}
+
 // Which of b1..b8 the content text switches on: list n when the entry "Bn" is on.
 std::array<bool, RuleLists::kCategoryCount> categoriesOn(const QString& inetContent)
 {
     ContentState state{};
     TextToContent(inetContent, state);
     std::array<bool, RuleLists::kCategoryCount> on{};
-    for (std::size_t i = 0; i < kAddContentButton; ++i) {
-        const QString& name = contentButtons()[i].name;
-        const int n = name.sliced(1).toInt();  // "B7" -> 7
-        if (n >= 1 && n <= RuleLists::kCategoryCount)
-            on[static_cast<std::size_t>(n - 1)] = state[i];
+    for (int n = 1; n <= RuleLists::kCategoryCount; ++n) {
+        if (const ContentButton* button = buttonOfList(n))
+            on[static_cast<std::size_t>(n - 1)] = state[static_cast<std::size_t>(button - contentButtons().data())];
     }
     return on;
 }
 
 }  // namespace
+
+QString RuleLists::topicOfList(int list)
+{
+    const ContentButton* button = list < kCategoryCount ? buttonOfList(list + 1) : nullptr;
+    return button ? button->topic : QString();
+}
 
 void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetContent)
 {
@@ -87,10 +101,7 @@ void RuleLists::RebuildRuleLists(bool enableContentFilter, const QString& inetCo
 
 void RuleLists::compile()
 {
-    QStringList all;
-    for (const QStringList& list : lists_)
-        all += list;
-    matcher_ = RuleMatcher(all);
+    matcher_ = RuleMatcher(std::span<const QStringList>(lists_));
 }
 
 }  // namespace keldrin

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/webfilter/RuleMatcher.h"
 #include "platform/FileIdentity.h"
+#include "shared/webfilter/RuleMatcher.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +38,12 @@ public:
     // n = 1 .. 8.
     const QStringList& CategoryList(int n) const { return lists_[static_cast<std::size_t>(n - 1)]; }
     const QStringList& OwnRules() const { return lists_[kCategoryCount]; }
+    // The nine lists compiled in the order above: a hit's list is 0..7 for
+    // CategoryList(1..8) and kCategoryCount for OwnRules.
     const RuleMatcher& matcher() const { return matcher_; }
+    // What the rules of a hit's list are about ("mature content" for b1, as the
+    // content filter's button "B1" says); empty for OwnRules.
+    static QString topicOfList(int list);
     // Rule files read since creation (to see that unchanged files are not reread).
     int filesRead() const { return filesRead_; }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace keldrin::config {
 namespace {
 
@@ -37,23 +39,30 @@ const QByteArray kPasswd = "root:x:0:0:root:/root:/bin/bash\n"
                            "above:x:60001:60001::/home/above:/bin/sh\n"
                            "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n";
 
-TEST_F(LocalAccountsTest, HumanAccountsInFileOrderWithTheDefaultRange)
+TEST_F(LocalAccountsTest, HumanAccountsInFileOrderWithinTheRangeOfLoginDefs)
 {
-    const AccountSources sources{write("passwd", kPasswd), dir.filePath(QStringLiteral("missing.defs"))};
-    EXPECT_EQ(EnumerateLocalUsers(sources), (QStringList{"zoe", "anna", "plain", "edge"}));
-}
-
-TEST_F(LocalAccountsTest, TheRangeComesFromLoginDefs)
-{
-    const AccountSources sources{
-        write("passwd", kPasswd),
-        write("login.defs", "# comment\nUID_MIN\t\t 1001\nUID_MAX 1004 # two words\nGID_MIN 5\n")};
-    EXPECT_EQ(EnumerateLocalUsers(sources), (QStringList{"zoe", "plain"}));
-}
-
-TEST_F(LocalAccountsTest, AnUnreadablePasswdGivesNoAccounts)
-{
-    EXPECT_TRUE(EnumerateLocalUsers({dir.filePath(QStringLiteral("none")), QString()}).isEmpty());
+    const struct {
+        const char* name;
+        std::optional<QByteArray> passwd;  // nothing: no such file
+        std::optional<QByteArray> loginDefs;
+        QStringList accounts;
+    } rows[] = {
+        {"DefaultRangeWithoutLoginDefs", kPasswd, std::nullopt, {"zoe", "anna", "plain", "edge"}},
+        {"RangeOfLoginDefs",
+         kPasswd,
+         QByteArray("# comment\nUID_MIN\t\t 1001\nUID_MAX 1004 # two words\nGID_MIN 5\n"),
+         {"zoe", "plain"}},
+        {"UnreadablePasswd", std::nullopt, std::nullopt, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(dir.filePath(QStringLiteral("passwd")));
+        QFile::remove(dir.filePath(QStringLiteral("login.defs")));
+        const AccountSources sources{row.passwd ? write("passwd", *row.passwd) : dir.filePath(QStringLiteral("passwd")),
+                                     row.loginDefs ? write("login.defs", *row.loginDefs)
+                                                   : dir.filePath(QStringLiteral("login.defs"))};
+        EXPECT_EQ(EnumerateLocalUsers(sources), row.accounts);
+    }
 }
 
 TEST(LocalAccounts, OnlyTheExactNamesOfTheSkipListGetNoButton)

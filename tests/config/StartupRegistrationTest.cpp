@@ -13,11 +13,14 @@
 namespace keldrin::config {
 namespace {
 
-TEST(StartupRegistration, WritesTheRunValuesAndAnAutostartEntryForThisFolder)
+TEST(StartupRegistration, WritesTheRunValueAndAnAutostartEntryForThisFolder)
 {
     test::TempProgramFolder program;
     QTemporaryDir autostart;
     Registry registry(program.file("Registry"), QStringLiteral("root"));
+    // An earlier version named a companion program that is not delivered.
+    registry.writeString(RegistryRoot::LocalMachine, StartupRegistration::kRunKey, QStringLiteral("WKDNOE"),
+                         program.file("wkdnwatch"));
     const StartupRegistration registration(program.folder(), autostart.filePath(QStringLiteral("xdg/autostart")));
 
     registration.registerEnforcer(registry);
@@ -26,7 +29,7 @@ TEST(StartupRegistration, WritesTheRunValuesAndAnAutostartEntryForThisFolder)
     EXPECT_EQ(registry.readString(RegistryRoot::LocalMachine, StartupRegistration::kRunKey, QStringLiteral("KDNOE")),
               program.file("kdnwatch"));
     EXPECT_EQ(registry.readString(RegistryRoot::LocalMachine, StartupRegistration::kRunKey, QStringLiteral("WKDNOE")),
-              program.file("wkdnwatch"));
+              std::nullopt);
     QFile entry(registration.entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(entry.readAll()), autostartEntryText(program.file("kdnwatch")));

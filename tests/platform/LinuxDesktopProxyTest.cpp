@@ -255,6 +255,37 @@ TEST_F(LinuxDesktopProxyTest, AChangeByTheAccountIsWrittenBackInItsPlaceOnly)
     }
 }
 
+TEST_F(LinuxDesktopProxyTest, RestorePutsBackWhatThePlacesHeldBeforeTheFirstApplyAlsoAfterARestart)
+{
+    // The account's own setting: a school proxy in GSettings, KDE's proxy off
+    // beside a group of its own, no environment file.
+    g_settings_set_string(settings_->proxy(), "mode", "manual");
+    g_settings_set_string(settings_->http(), "host", "proxy.school.test");
+    g_settings_set_int(settings_->http(), "port", 3128);
+    writeFile(proxy_.kdeSettingsFile(), "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nProxyType=0\n");
+    settings_->takeWrites();
+    const QString before = state();
+
+    ASSERT_TRUE(proxy_.apply(target_).ok());
+    ASSERT_NE(state(), before);
+    EXPECT_TRUE(QFile::exists(proxy_.savedSettingFile()));
+
+    // The enforcer ends and a new one starts: the setting saved first is the one kept.
+    LinuxDesktopProxy restarted({config_.path(), true});
+    EXPECT_EQ(restarted.apply(target_).changed, QStringList());
+    const DesktopProxyResult result = restarted.restore();
+    EXPECT_TRUE(result.ok()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(readFile(proxy_.kdeSettingsFile()), "[Cache]\nMaxCacheSize=5120\n\n[Proxy Settings]\nProxyType=0\n")
+        << "the group as it was, byte for byte";
+    GVariant* ignored = g_settings_get_user_value(settings_->proxy(), "ignore-hosts");
+    EXPECT_EQ(ignored, nullptr) << "a key the account never set is back at its default";
+    if (ignored)
+        g_variant_unref(ignored);
+    EXPECT_FALSE(QFile::exists(proxy_.savedSettingFile()));
+    EXPECT_EQ(restarted.restore().changed, QStringList()) << "put back once";
+}
+
 TEST_F(LinuxDesktopProxyTest, KdeSettingsKeepEverythingThatIsNotOurs)
 {
     // The account's own file: other groups and keys, comments, our keys with

@@ -54,14 +54,14 @@ TEST(TimeText, TimeTextToSecondsGivesZeroForMalformedTexts)
     }
 }
 
-TEST(TimeText, SecondsToClockTextWritesZeroPartsAsDoubleZero)
+TEST(TimeText, SecondsToClockTextWritesTwoDigitsForEachPart)
 {
     const struct {
         int seconds;
         QString text;
     } cases[] = {
-        {900, "00:15:00"},   {3725, "1:2:5"},   {65, "00:1:5"},   {0, "00:00:00"},
-        {36000, "10:00:00"}, {90061, "25:1:1"}, {-5, "00:00:-5"}, {-3725, "-1:-2:-5"},
+        {900, "00:15:00"},   {3725, "01:02:05"},  {65, "00:01:05"},  {0, "00:00:00"},  {2389, "00:39:49"},
+        {36000, "10:00:00"}, {90061, "25:01:01"}, {366, "00:06:06"}, {-5, "00:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);

@@ -42,6 +42,8 @@ public:
 namespace keldrin::test {
 
 // A session that records the requests made of it; never touches the real system.
+// `refuse` makes requests return false; failLater() plays the system refusing
+// a request after it was handed over.
 class FakeSession final : public Session {
 public:
     bool logOff() override { return record(QStringLiteral("logOff")); }
@@ -49,16 +51,25 @@ public:
     bool powerOff() override { return record(QStringLiteral("powerOff")); }
     bool suspend() override { return record(QStringLiteral("suspend")); }
     bool lock() override { return record(QStringLiteral("lock")); }
-    bool canTakeInput() const override { return takesInput; }
+    std::optional<bool> isInFront() const override { return inFront; }
+    void setRequestFailedHandler(RequestFailed handler) override { failedHandler = std::move(handler); }
+
+    void failLater(SessionRequest request, const QString& error = QStringLiteral("refused"))
+    {
+        if (failedHandler)
+            failedHandler(request, error);
+    }
 
     QStringList requests;
-    bool takesInput = true;
+    std::optional<bool> inFront;  // unknown: the accounts decide who is active
+    bool refuse = false;
+    RequestFailed failedHandler;
 
 private:
     bool record(const QString& request)
     {
         requests.append(request);
-        return true;
+        return !refuse;
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enforcer/progcontrol/ProgramControlContext.h"
+#include "tests/support/FakeDiskSpace.h"
 #include "tests/support/FakeDriveLocks.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/FakeProgramStarter.h"
@@ -18,8 +19,9 @@ struct FakeProgramControlServices {
     FakeProcesses processes;
     FakeDriveLocks drives;
     FakeScreenCapture screen;
+    FakeDiskSpace disk;
     FakeProgramStarter starter;
-    enforcer::ProgramControlPlatform platform{notifications, windows, processes, drives, screen, starter};
+    enforcer::ProgramControlPlatform platform{notifications, windows, processes, drives, screen, disk, starter};
 };
 
 }  // namespace keldrin::test

@@ -22,6 +22,7 @@ const QString kDaemon = QStringLiteral("/usr/bin/dbus-daemon");
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kConnectionName = QStringLiteral("keldrin-mock-logind");
 const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kNotificationService = QStringLiteral("org.freedesktop.Notifications");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 constexpr int kStartTimeoutMs = 15000;
@@ -69,7 +70,9 @@ MockLogind::~MockLogind()
 {
     if (connected_)
         QDBusConnection::disconnectFromBus(kConnectionName);
+    stop(systemd_);
     stop(logind_);
+    stop(notificationDaemon_);
     stop(daemon_);
 }
 
@@ -128,29 +131,54 @@ bool MockLogind::startBus()
     return true;
 }
 
-bool MockLogind::startLogind()
+bool MockLogind::startTemplate(QProcess& process, const char* name, bool systemBus, const QString& service)
+{
+    QStringList arguments{QStringLiteral("--template"), QLatin1String(name)};
+    if (systemBus)
+        arguments.append(QStringLiteral("--system"));
+    arguments << QStringLiteral("--logfile") << dir_.filePath(QLatin1String(name) + QStringLiteral(".log"));
+    return startMock(process, QLatin1String(name), arguments, service);
+}
+
+bool MockLogind::startMock(QProcess& process, const QString& what, const QStringList& arguments,
+                           const QString& service)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-    logind_.setProcessEnvironment(environment);
-    logind_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    logind_.start(kPython,
-                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                   QStringLiteral("logind"), QStringLiteral("--system"), QStringLiteral("--logfile"),
-                   dir_.filePath(QStringLiteral("logind.log"))});
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(kPython, QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + arguments);
     QDBusConnectionInterface* names = bus().interface();
-    if (!waitUntil([&] { return logind_.state() == QProcess::NotRunning || names->isServiceRegistered(kService); },
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning || names->isServiceRegistered(service); },
                    kStartTimeoutMs)
-        || logind_.state() == QProcess::NotRunning) {
-        error_ = QStringLiteral("the logind mock did not start");
+        || process.state() == QProcess::NotRunning) {
+        error_ = QStringLiteral("the %1 mock did not start").arg(what);
         return false;
     }
+    return true;
+}
+
+bool MockLogind::startLogind()
+{
+    if (!startTemplate(logind_, "logind", true, kService))
+        return false;
     // The template's GetUser adds the uid (a number) to a text and fails.
     call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
          {kManagerInterface, QStringLiteral("GetUser"), QStringLiteral("u"), QStringLiteral("o"),
           QStringLiteral("ret = dbus.ObjectPath('/org/freedesktop/login1/user/%d' % args[0])")});
     return true;
+}
+
+bool MockLogind::startNotificationDaemon()
+{
+    return startTemplate(notificationDaemon_, "notification_daemon", false, kNotificationService);
+}
+
+QList<QVariantList> MockLogind::notifications()
+{
+    return argumentLists(call(QStringLiteral("/org/freedesktop/Notifications"), kMockInterface,
+                              QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")}, kNotificationService));
 }
 
 QDBusConnection MockLogind::bus()
@@ -163,9 +191,9 @@ QDBusConnection MockLogind::bus()
 }
 
 QDBusMessage MockLogind::call(const QString& path, const QString& interface, const QString& method,
-                              const QVariantList& arguments)
+                              const QVariantList& arguments, const QString& service)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus().call(message, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -181,6 +209,36 @@ QString MockLogind::addSession(const QString& id, quint32 uid, bool active)
     return reply.arguments().value(0).toString();
 }
 
+QString MockLogind::addGraphicalSession(const QString& id, quint32 uid, const QString& userName, bool active,
+                                       const QString& display)
+{
+    const QDBusMessage reply = call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddSession"),
+                                    {id, QLatin1String(kSeat), uid, userName, active});
+    const QString path = reply.arguments().value(0).toString();
+    call(path, kMockInterface, QStringLiteral("UpdateProperties"),
+         {QString(), QVariantMap{{QStringLiteral("Type"), QStringLiteral("x11")}, {QStringLiteral("Display"), display}}});
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("EmitSignal"),
+         {kManagerInterface, QStringLiteral("SessionNew"), QStringLiteral("so"),
+          QVariantList{id, QVariant::fromValue(QDBusObjectPath(path))}});
+    return path;
+}
+
+void MockLogind::removeSession(const QString& id)
+{
+    const QString path = QStringLiteral("/org/freedesktop/login1/session/") + id;
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("RemoveObject"), {path});
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("EmitSignal"),
+         {kManagerInterface, QStringLiteral("SessionRemoved"), QStringLiteral("so"),
+          QVariantList{id, QVariant::fromValue(QDBusObjectPath(path))}});
+}
+
+void MockLogind::refuseManagerMethod(const QString& method, const QString& signature, const QString& errorName)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(),
+          QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(errorName)});
+}
+
 void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
 {
     const QString refuse =
@@ -193,6 +251,12 @@ void MockLogind::answerSessionOfThisProcess(const QString& sessionPath)
               .arg(refuse, sessionPath);
     call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
          {kManagerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
+}
+
+void MockLogind::replaceManagerMethod(const QString& method, const QString& signature, const QString& code)
+{
+    call(QLatin1String(kManagerPath), kMockInterface, QStringLiteral("AddMethod"),
+         {kManagerInterface, method, signature, QString(), code});
 }
 
 void MockLogind::setDisplaySession(quint32 uid, const QString& id, const QString& path)
@@ -214,8 +278,12 @@ void MockLogind::setProperty(const QString& path, const QString& name, const QVa
 
 QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& method)
 {
+    return argumentLists(call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method}));
+}
+
+QList<QVariantList> MockLogind::argumentLists(const QDBusMessage& reply)
+{
     QList<QVariantList> calls;
-    const QDBusMessage reply = call(path, kMockInterface, QStringLiteral("GetMethodCalls"), {method});
     if (reply.arguments().isEmpty())
         return calls;
     const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();  // a(tav)
@@ -230,6 +298,34 @@ QList<QVariantList> MockLogind::callsOf(const QString& path, const QString& meth
     }
     list.endArray();
     return calls;
+}
+
+bool MockLogind::startSystemdManager(const QString& jobResult)
+{
+    const QString service = QStringLiteral("org.freedesktop.systemd1");
+    const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
+    if (!startMock(systemd_, QStringLiteral("systemd"),
+                   {QStringLiteral("--system"), service, QLatin1String(kSystemdPath), manager}, service))
+        return false;
+    const QString path = QLatin1String(kSystemdPath);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {manager, QStringLiteral("Subscribe"), QString(), QString(), QString()}, service);
+    call(path, kMockInterface, QStringLiteral("AddMethod"),
+         {manager, QStringLiteral("StartTransientUnit"), QStringLiteral("ssa(sv)a(sa(sv))"), QStringLiteral("o"),
+          QStringLiteral("from gi.repository import GLib\n"
+                         "job = dbus.ObjectPath('/org/freedesktop/systemd1/job/%1' % len(self.call_log))\n"
+                         "GLib.timeout_add(20, lambda s=self, j=job, u=args[0]: s.EmitSignal('%2', 'JobRemoved', 'uoss', "
+                         "[dbus.UInt32(1), j, u, '%3']) and False)\n"
+                         "ret = job")
+              .arg(QStringLiteral("%d"), manager, jobResult)},
+         service);
+    return true;
+}
+
+QList<QVariantList> MockLogind::systemdCallsOf(const QString& method)
+{
+    return argumentLists(call(QLatin1String(kSystemdPath), kMockInterface, QStringLiteral("GetMethodCalls"), {method},
+                        QStringLiteral("org.freedesktop.systemd1")));
 }
 
 QStringList MockLogind::methodsCalledOn(const QString& path)

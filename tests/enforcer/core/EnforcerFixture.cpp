@@ -55,8 +55,10 @@ std::unique_ptr<enforcer::Enforcer> EnforcerFixture::makeEnforcer()
                                               accounts,
                                               registry,
                                               shell,
+                                              session,
                                               [this](const QString& line) { echoed.append(line); },
-                                              [this](const QString& text) { shownErrors.append(text); }};
+                                              [this](const QString& text) { shownErrors.append(text); },
+                                              guardCounters};
     return std::make_unique<enforcer::Enforcer>(std::move(environment));
 }
 

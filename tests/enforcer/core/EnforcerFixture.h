@@ -48,6 +48,7 @@ protected:
     Registry registry;
     QStringList echoed;
     QStringList shownErrors;
+    QString guardCounters;  // the guard's counters file the enforcer reads (none when empty)
 };
 
 }  // namespace keldrin::test

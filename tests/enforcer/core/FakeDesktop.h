@@ -13,15 +13,16 @@ public:
     void setStatusTitle(const QString& text) override { title = text; }
     void beep() override { ++beeps; }
     void showBreakWarning() override { ++warnings; }
-    void showLockWindow(const QString& message, int breakSeconds) override
+    void showLockWindow(const enforcer::LockNotice& notice) override
     {
         if (lockShown)
             return;
         lockShown = true;
-        lockMessage = message;
-        lockSeconds = breakSeconds;
+        lockNotice = notice;
         ++lockShowings;
     }
+    void hideLockWindow() override { lockShown = false; }
+    void setTimeLeftText(const QString& text) override { timeLeft = text; }
     quintptr mainWindowHandle() override { return kWindowHandle; }
 
     static constexpr quintptr kWindowHandle = 0x4a00042;
@@ -29,9 +30,9 @@ public:
     int beeps = 0;
     int warnings = 0;
     bool lockShown = false;
-    QString lockMessage;
-    int lockSeconds = 0;
+    enforcer::LockNotice lockNotice;
     int lockShowings = 0;
+    QString timeLeft;
 };
 
 }  // namespace keldrin::test

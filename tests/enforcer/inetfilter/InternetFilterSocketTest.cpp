@@ -14,6 +14,8 @@
 #include "tests/support/MovedPortListener.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -158,6 +160,42 @@ TEST_F(InternetFilterSocketTest, ConnectIsJudgedByItsHostAndLoggedWithItsTraffic
     EXPECT_EQ(plain.received(), enforcer::ProxyAnswers::tunnelClosed());
 }
 
+TEST_F(InternetFilterSocketTest, TheUpstreamComesFromTheSettingsKeyNeverFromTheEnvironment)
+{
+    // The proxy variables the enforcer writes for the desktop's programs come
+    // back in its own environment at the next log-on: they name a proxy here
+    // that counts whoever reaches it.
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost, 0));
+    int reachedElsewhere = 0;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = elsewhere.nextPendingConnection()) {
+            ++reachedElsewhere;
+            socket->abort();
+        }
+    });
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(elsewhere.serverPort()) + "/";
+    const char* const variables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                     "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+    for (const char* name : variables)
+        qputenv(name, proxy);
+    start(QStringLiteral("EnableTrafLimits=0"), fakeOwners);
+
+    // A name the proxy variables apply to (loopback names go direct anyway);
+    // it leads nowhere: the requests fail, but never through that proxy.
+    const QByteArray authority = "origin.test:" + QByteArray::number(origin.port());
+    BrowserConnection plain(http->port());
+    plain.send("GET http://" + authority + "/ HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    BrowserConnection secure(tunnel->port());
+    secure.send("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    EXPECT_TRUE(plain.waitAnswers());
+    EXPECT_TRUE(plain.received().startsWith("HTTP/1.1 502")) << plain.received().left(40).toStdString();
+    EXPECT_TRUE(secure.waitClosed());
+    EXPECT_EQ(reachedElsewhere, 0);
+    for (const char* name : variables)
+        qunsetenv(name);
+}
+
 TEST_F(InternetFilterSocketTest, AnOpenTunnelEndsWhenTheMonthsTrafficReachesTheLimit)
 {
     origin.mode = TestOrigin::Mode::Echo;
@@ -180,6 +218,104 @@ TEST_F(InternetFilterSocketTest, AnOpenTunnelEndsWhenTheMonthsTrafficReachesTheL
     ASSERT_TRUE(browser.waitClosed());
     EXPECT_EQ(browser.received(), established) << "the chunk that reached the limit is not passed on";
     EXPECT_EQ(diagnosticLines(QStringLiteral("blocked 1")), linesBefore + 1);
+}
+
+TEST_F(InternetFilterSocketTest, BlockPageSaysWhichCheckListOrRuleRefusedTheRequest)
+{
+    struct Case {
+        const char* name;
+        QString policy;  // beside the content filter with category B1 on
+        QByteArray target;  // host and path of the address
+        QByteArray reason;  // the paragraph below the fixed text
+    };
+    const QString none = QStringLiteral("AllowOnlySites=0, EnableTrafLimits=0, EnableInetTime=0");
+    const Case cases[] = {
+        {"notAnAllowedSite", "AllowOnlySites=-1, EnabledSites='127.0.0.1;', EnableTrafLimits=0, EnableInetTime=0",
+         "other.test/", "<P>Reason: not an allowed site.</P>"},
+        {"categoryTopic", none, "a.test/poker/",
+         "<P>Reason: the address holds a word of the category &quot;mature content&quot;.</P>"},
+        {"ownRuleWordEscaped", none, "a.test/fish%20&%20chips",
+         "<P>Reason: the address holds the word &quot;fish &amp; chips&quot; of the own rules.</P>"},
+        {"ownRuleInAnotherScript", none, "xn--80aodfsg.xn--p1ai/",
+         "<P>Reason: the address holds the word &quot;&#1082;&#1072;&#1079;&#1080;&#1085;&#1086;&quot; of the own "
+         "rules.</P>"},
+        {"percentEncodedWord", none, "a.test/%63asino.html",
+         "<P>Reason: the address holds the word &quot;casino&quot; of the own rules.</P>"},
+        {"trafficLimit", "AllowOnlySites=0, EnableTrafLimits=-1, TrafLimit=1, EnableInetTime=0", "a.test/",
+         "<P>Reason: the monthly traffic limit is used up.</P>"},
+        {"outsideInternetHours",
+         "AllowOnlySites=0, EnableTrafLimits=0, EnableInetTime=-1, InetTimeBegin='14:00:00', InetTimeEnd='16:00:00'",
+         "a.test/", "<P>Reason: outside the internet hours.</P>"},
+    };
+    for (const auto& [file, rules] :
+         {std::pair{"Profile/b1", QByteArray("poker\r\n")},
+          std::pair{"Profile/OwnContent.rules",
+                    "\xEF\xBB\xBF" + QString::fromUtf16(u"fish & chips\r\nказино\r\ncasino\r\n").toUtf8()}}) {
+        QFile out(dir.file(QString::fromLatin1(file)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(rules);
+    }
+    clock.setNow(DateTime::fromCivil(2026, 3, 3, 12, 0, 0));
+    const QString content = QStringLiteral("EnableContentFilter=-1, InetContent='B1$1;Add$0;', ");
+    start(content + none, fakeOwners);
+    dir.runSql(logdb::userLogPath(dir.path(), QStringLiteral("kid")),
+               QStringLiteral("INSERT INTO INETLOG (USERNAME, [DATETIME], EXE, SITE, ACCESS, TRAFFIC, TOTALTIME) "
+                              "VALUES ('kid', %1, '', 'old.test', 'ALLOWED', %2, '')")
+                   .arg(clock.now().days(), 0, 'g', 17)
+                   .arg(1024 * 1024));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.runSql(profile, kUserUpdate.arg(content + c.policy));
+        serv->Reload();
+        filter->checkInternetHours();
+        BrowserConnection browser(http->port());
+        browser.send("GET http://" + c.target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(browser.waitClosed());
+        const QByteArray page = browser.received();
+        EXPECT_TRUE(page.startsWith("HTTP/1.1 403 Forbidden\r\n"));
+        EXPECT_TRUE(page.endsWith("was not allowed.\r\n" + c.reason + "\r\n</BODY></HTML>\r\n")) << page.constData();
+    }
+    EXPECT_EQ(origin.connections, 0);
+}
+
+TEST_F(InternetFilterSocketTest, WhenTheInternetHoursEndTunnelsEndAndRequestsAreToldWhy)
+{
+    origin.mode = TestOrigin::Mode::Echo;
+    clock.setNow(DateTime::fromCivil(2026, 3, 3, 15, 59, 58));
+    start(QStringLiteral("EnableTrafLimits=0, EnableInetTime=-1, InetTimeBegin='08:00:00', InetTimeEnd='16:00:00'"),
+          fakeOwners);
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.port());
+    const QByteArray connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    BrowserConnection open(tunnel->port());
+    open.send(connect);
+    const QByteArray established = enforcer::ProxyAnswers::tunnelEstablished();
+    ASSERT_TRUE(open.waitBytes(established.size()));
+
+    clock.advanceSeconds(2);  // 16:00:00, the end
+    filter->checkInternetHours();
+    EXPECT_TRUE(open.waitClosed()) << "the tunnel of the hours ends with them";
+    ASSERT_TRUE(http->isListening() && tunnel->isListening());
+    BrowserConnection late(tunnel->port());
+    late.send(connect);
+    ASSERT_TRUE(late.waitClosed());
+    EXPECT_EQ(late.received(), "HTTP/1.0 403 Forbidden\r\nConnection: close\r\n\r\n");
+    BrowserConnection page(http->port());
+    page.send("GET http://" + authority + "/ HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    ASSERT_TRUE(page.waitClosed());
+    EXPECT_TRUE(page.received().contains("<P>Reason: outside the internet hours.</P>")) << page.received().constData();
+    EXPECT_EQ(diagnosticLines(QStringLiteral("blocked outside internet hours")), 2);
+
+    // A second tick outside changes nothing; the next morning serves again.
+    const quint16 port = http->port();
+    filter->checkInternetHours();
+    EXPECT_EQ(http->port(), port);
+    clock.setNow(DateTime::fromCivil(2026, 3, 4, 8, 0, 1));
+    filter->checkInternetHours();
+    origin.mode = TestOrigin::Mode::Answer;
+    BrowserConnection morning(http->port());
+    morning.send("GET http://" + authority + "/ HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    ASSERT_TRUE(morning.waitAnswers());
+    EXPECT_TRUE(morning.received().startsWith("HTTP/1.1 200")) << morning.received().constData();
 }
 
 TEST_F(InternetFilterSocketTest, ConnectionsOfOtherAccountsAreRefusedWithOneLineEach)

@@ -230,7 +230,7 @@ TEST_F(InternetFilterTest, InternetHoursBoundaries)
         const char* name;
         const char* begin;
         const char* end;
-        std::vector<std::pair<QTime, bool>> ticks;  // time of day, listening after the tick
+        std::vector<std::pair<QTime, bool>> ticks;  // time of day, requests served after the tick
     };
     const Case cases[] = {
         {"acrossMidnight",
@@ -261,10 +261,13 @@ TEST_F(InternetFilterTest, InternetHoursBoundaries)
     for (const Case& c : cases) {
         setPolicy(QStringLiteral("EnableInetTime=-1, InetTimeBegin='%1', InetTimeEnd='%2'").arg(c.begin, c.end));
         serv->Reload();
-        for (const auto& [time, listening] : c.ticks) {
+        for (const auto& [time, served] : c.ticks) {
             clock.setNow(DateTime::fromCivil(2026, 3, 3, time.hour(), time.minute(), time.second()));
             filter->checkInternetHours();
-            EXPECT_EQ(http->listening, listening) << c.name << " at " << time.toString().toStdString();
+            // Outside the hours the listeners stay open to say why nothing is served.
+            EXPECT_TRUE(http->listening);
+            EXPECT_EQ(blocked(QStringLiteral("shop.test")), !served)
+                << c.name << " at " << time.toString().toStdString();
         }
     }
 }
@@ -342,6 +345,41 @@ TEST_F(InternetFilterTest, DesktopProxySettingIsKeptEveryTickOnlyWithEnableInet)
     const int applied = desktopProxy.applyCount;
     filter->checkInternetHours();
     EXPECT_EQ(desktopProxy.applyCount, applied);
+}
+
+TEST_F(InternetFilterTest, DesktopProxySettingIsPutBackWhenTheFilterGoesAndKeptAtExit)
+{
+    DesktopProxyTarget accountsOwn;  // what the account's desktop said before the filter
+    accountsOwn.host = QStringLiteral("proxy.school.test");
+    const struct {
+        const char* name;
+        QString profileChange;  // SQL on the profile
+        bool putBack;
+    } rows[] = {
+        {"FilterSwitchedOff", kUser.arg(QStringLiteral("EnableInet=0")), true},
+        {"PolicyOfTheAccountRemoved", QStringLiteral("DELETE FROM Users WHERE Names='kid'"), true},
+        {"OtherChangeOfThePolicy", kUser.arg(QStringLiteral("EnableContentFilter=-1")), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktopProxy.current = accountsOwn;
+        setPolicy(QStringLiteral("EnableInet=-1"));
+        start();
+        filter->checkInternetHours();
+        ASSERT_EQ(desktopProxy.current, InternetFilter::desktopProxyTarget());
+        dir.runSql(profile, row.profileChange);
+        serv->Reload();
+        EXPECT_EQ(desktopProxy.current, row.putBack ? accountsOwn : InternetFilter::desktopProxyTarget());
+        serv->runExitSequence();
+        dir.runSql(profile, QStringLiteral("DELETE FROM Users; INSERT INTO Users (Names) VALUES ('kid')"));
+    }
+    // The enforcer's own end: a killed or ended enforcer leaves no way round the filter.
+    desktopProxy.current = accountsOwn;
+    setPolicy(QStringLiteral("EnableInet=-1"));
+    start();
+    filter->checkInternetHours();
+    serv->runExitSequence();
+    EXPECT_EQ(desktopProxy.current, InternetFilter::desktopProxyTarget());
 }
 
 TEST_F(InternetFilterTest, ReloadPauseAndExitCloseTheListenersAndCommitTheRows)
@@ -430,6 +468,7 @@ TEST_F(InternetFilterTest, ContentRulesBlockTheRequestLineWithTheBlockPage)
                          "\r\n"
                          "<HTML><HEAD><TITLE>Blocked</TITLE></HEAD><BODY><H1>Blocked</H1>\r\n"
                          "Access to the requested URL <B>shop.test</B> was not allowed.\r\n"
+                         "<P>Reason: the address holds the word &quot;casino&quot; of the own rules.</P>\r\n"
                          "</BODY></HTML>\r\n"));
     EXPECT_EQ(inetRows(QStringLiteral("ACCESS='DENIED'")), 4);
     EXPECT_EQ(inetRows(QStringLiteral("ACCESS='ALLOWED'")), 3);

@@ -14,6 +14,7 @@
 #include "tests/platform/x11/EventLoopWait.h"
 #include "tests/platform/x11/TestClient.h"
 #include "tests/platform/x11/XvfbServer.h"
+#include "tests/support/FakeDiskSpace.h"
 #include "tests/support/FakeDriveLocks.h"
 #include "tests/support/FakeProgramStarter.h"
 
@@ -55,8 +56,8 @@ protected:
         dir.runSql(profile, QStringLiteral("UPDATE Users SET %1 WHERE Names='kid'").arg(policy));
         serv = makeEnforcer();
         auto subsystem = std::make_unique<enforcer::ProgramControl>(enforcer::programControlContext(
-            *serv, enforcer::ProgramControlPlatform{notifications, *windows, processes, drives, *capture, starter},
-            {}));
+            *serv,
+            enforcer::ProgramControlPlatform{notifications, *windows, processes, drives, *capture, disk, starter}, {}));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
         serv->startUp();
@@ -98,6 +99,7 @@ protected:
     std::unique_ptr<LinuxScreenCapture> capture;
     HookWindowNotifications notifications;
     FakeDriveLocks drives;
+    FakeDiskSpace disk;
     FakeProgramStarter starter;
     QString profile;
     std::unique_ptr<Enforcer> serv;

@@ -61,15 +61,30 @@ QByteArray patterned(qsizetype size, int period)
     return bytes;
 }
 
-TEST_F(ProxyListenerTest, BlockedRequestGetsTheHandlersAnswerAndNoServerIsContacted)
+TEST_F(ProxyListenerTest, RequestRefusedByTheHandlerGetsItsAnswerAndNoServerIsContacted)
 {
-    events.decide = [](ClientHeader& header) { header.returnContent = "HTTP/1.1 403 Forbidden\r\n\r\nno"; };
-    BrowserConnection browser(plain.port());
-    browser.send(request("/x"));
-    ASSERT_TRUE(browser.waitClosed());
-    EXPECT_EQ(browser.received(), "HTTP/1.1 403 Forbidden\r\n\r\nno");
-    EXPECT_EQ(origin.connections, 0);
-    EXPECT_EQ(events.headers.size(), 1u);
+    struct Case {
+        const char* name;
+        HttpProxyListener& listener;
+        QByteArray request;  // "ORIGIN" stands for the test origin's host:port
+        QByteArray answer;  // what the handler answers
+    };
+    const Case cases[] = {
+        {"plainRequest", plain, "GET http://ORIGIN/x HTTP/1.1\r\nHost: ORIGIN\r\n\r\n",
+         "HTTP/1.1 403 Forbidden\r\n\r\nno"},
+        {"tunnelWithEarlyBytes", tunnel, "CONNECT ORIGIN HTTP/1.1\r\n\r\nhello", "HTTP/1.0 403 Forbidden\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.headers.clear();
+        events.decide = [&c](ClientHeader& header) { header.returnContent = c.answer; };
+        BrowserConnection browser(c.listener.port());
+        browser.send(QByteArray(c.request).replace("ORIGIN", "127.0.0.1:" + QByteArray::number(origin.port())));
+        ASSERT_TRUE(browser.waitClosed());
+        EXPECT_EQ(browser.received(), c.answer);
+        EXPECT_EQ(origin.connections, 0);
+        EXPECT_EQ(events.headers.size(), 1u);
+    }
 }
 
 TEST_F(ProxyListenerTest, AllowedRequestIsForwardedInOriginFormToTheHostOfTheAddress)
@@ -161,16 +176,6 @@ TEST_F(ProxyListenerTest, TunnelIsAnnouncedToTheHandlerThenRelaysBytesBothWays)
     // What the destination sends is shown to the handler; the browser's bytes are not.
     EXPECT_EQ(events.remoteData, "earlyping" + big);
     EXPECT_TRUE(events.clientData.isEmpty());
-}
-
-TEST_F(ProxyListenerTest, TunnelRefusedByTheHandlerGetsItsAnswerAndNoServerIsContacted)
-{
-    events.decide = [](ClientHeader& header) { header.returnContent = "HTTP/1.0 403 Forbidden\r\n\r\n"; };
-    BrowserConnection browser(tunnel.port());
-    browser.send("CONNECT 127.0.0.1:" + QByteArray::number(origin.port()) + " HTTP/1.1\r\n\r\nhello");
-    ASSERT_TRUE(browser.waitClosed());
-    EXPECT_EQ(browser.received(), "HTTP/1.0 403 Forbidden\r\n\r\n");
-    EXPECT_EQ(origin.connections, 0);
 }
 
 TEST_F(ProxyListenerTest, ConnectionsTheAdmissionRefusesAreClosedBeforeAnyEvent)

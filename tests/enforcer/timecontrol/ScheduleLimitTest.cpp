@@ -1,42 +1,66 @@
+#include "enforcer/timecontrol/EndActions.h"
 #include "tests/enforcer/timecontrol/TimeControlFixture.h"
+
+#include <optional>
 
 namespace keldrin::test {
 namespace {
 
+using enforcer::EndActions;
+
 const DateTime kMonday1430 = DateTime::fromCivil(2026, 3, 2, 14, 30);
+
+// Every hour of the week forbidden.
+QString wholeWeek()
+{
+    QString schedule;
+    for (int hour = 0; hour < 24; ++hour)
+        for (int day = 0; day < 7; ++day)
+            schedule += QStringLiteral(";%1%2=1").arg(hour).arg(day);
+    return schedule;
+}
 
 struct ScheduleCase {
     const char* name;
     DateTime now;
-    const char* schedule;
+    QString schedule;
     bool forbidden;
+    std::optional<int> secondsLeft;  // the lock window's countdown: to the end of the forbidden stretch
 };
 
 class ScheduleTest : public TimeControlFixture, public ::testing::WithParamInterface<ScheduleCase> {};
 
-TEST_P(ScheduleTest, ForbiddenHourShowsTheLockWindowAndStopsCounting)
+TEST_P(ScheduleTest, ForbiddenHourShowsTheLockWindowUntilTheStretchEndsAndStopsCounting)
 {
     const ScheduleCase& c = GetParam();
-    setPolicy(QStringLiteral("ShowMess=-1, SheldueTime='%1'").arg(QString::fromLatin1(c.schedule)));
+    setPolicy(QStringLiteral("ShowMess=-1, CustMess='Not now', SheldueTime='%1'").arg(c.schedule));
     start();
     clock.setNow(c.now);
     control->checkSchedule();
     EXPECT_EQ(desktop.lockShown, c.forbidden);
     EXPECT_EQ(counting(), !c.forbidden);
     EXPECT_TRUE(session.requests.isEmpty());
+    if (c.forbidden) {
+        EXPECT_EQ(desktop.lockNotice,
+                  (enforcer::LockNotice{QStringLiteral("Not now"), EndActions::kScheduleReason, c.secondsLeft}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ScheduleTest,
-    ::testing::Values(ScheduleCase{"MondayAfternoonForbidden", kMonday1430, ";140=1", true},
-                      ScheduleCase{"MondayAfternoonAllowed", kMonday1430, ";140=0", false},
-                      ScheduleCase{"EmptyValueForbids", kMonday1430, ";140=", true},
-                      ScheduleCase{"ItemWithoutValueForbids", kMonday1430, ";140", true},
-                      ScheduleCase{"OtherHourDoesNotMatch", kMonday1430, ";141=1;14=1;1400=1", false},
-                      ScheduleCase{"SundayLateUses236", DateTime::fromCivil(2026, 3, 8, 23, 10), ";236=1", true},
-                      ScheduleCase{"MondayMidnightUses00", DateTime::fromCivil(2026, 3, 2, 0, 5), ";00=1", true},
-                      ScheduleCase{"WednesdayNineUses92", DateTime::fromCivil(2026, 3, 4, 9, 0), ";92=1", true},
-                      ScheduleCase{"AnyForbiddingItemWins", kMonday1430, ";140=0;140=1", true}),
+    ::testing::Values(ScheduleCase{"MondayAfternoonForbidden", kMonday1430, ";140=1", true, 1800},
+                      ScheduleCase{"MondayAfternoonAllowed", kMonday1430, ";140=0", false, {}},
+                      ScheduleCase{"EmptyValueForbids", kMonday1430, ";140=", true, 1800},
+                      ScheduleCase{"ItemWithoutValueForbids", kMonday1430, ";140", true, 1800},
+                      ScheduleCase{"OtherHourDoesNotMatch", kMonday1430, ";141=1;14=1;1400=1", false, {}},
+                      ScheduleCase{"SundayLateUses236", DateTime::fromCivil(2026, 3, 8, 23, 10), ";236=1", true, 3000},
+                      ScheduleCase{"MondayMidnightUses00", DateTime::fromCivil(2026, 3, 2, 0, 5), ";00=1", true, 3300},
+                      ScheduleCase{"WednesdayNineUses92", DateTime::fromCivil(2026, 3, 4, 9, 0), ";92=1", true, 3600},
+                      ScheduleCase{"AnyForbiddingItemWins", kMonday1430, ";140=0;140=1", true, 1800},
+                      ScheduleCase{"StretchOfHours", kMonday1430, ";140=1;150=1;160=1;180=1", true, 9000},
+                      ScheduleCase{"StretchIntoTheNextWeek", DateTime::fromCivil(2026, 3, 8, 23, 10), ";236=1;00=1",
+                                   true, 6600},
+                      ScheduleCase{"WholeWeekHasNoCountdown", kMonday1430, wholeWeek(), true, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TimeStopTest : public TimeControlFixture {};
@@ -68,22 +92,24 @@ TEST_F(TimeStopTest, ForbiddenHourWithoutMessageRunsThePolicyActionAtEveryCheck)
     control->checkSchedule();
     EXPECT_EQ(session.requests.size(), 2) << "requested again until it takes effect";
 
-    session.takesInput = false;  // locked: nothing is repeated
+    session.inFront = false;  // another session is in front: nothing is repeated
     control->checkSchedule();
     EXPECT_EQ(session.requests.size(), 2);
 }
 
-TEST_F(TimeStopTest, AllowedHourSwitchesCountingBackOn)
+TEST_F(TimeStopTest, AllowedHourSwitchesCountingBackOnAndHidesTheLockWindow)
 {
     setPolicy(QStringLiteral("ShowMess=0, Actions=4, SheldueTime=';140=1;150=0'"));
     start();
     clock.setNow(kMonday1430);
     control->checkSchedule();
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
+    EXPECT_TRUE(desktop.lockShown);
     EXPECT_FALSE(counting());
     clock.setNow(kMonday1430.addSeconds(3600));
     control->checkSchedule();
     EXPECT_TRUE(counting());
+    EXPECT_FALSE(desktop.lockShown);
     EXPECT_EQ(session.requests.size(), 1);
 }
 
@@ -93,61 +119,63 @@ struct LimitCase {
     const char* policy;
     const char* workInDay;
     qint64 workInWeek;
-    bool locked;
+    int countedDaysAgo;  // when the counters were last updated
+    QString reason;  // empty: not locked
 };
 
 class LimitTest : public TimeControlFixture, public ::testing::WithParamInterface<LimitCase> {};
 
-TEST_P(LimitTest, CounterOverTheLimitLocksTheSession)
+TEST_P(LimitTest, CounterOverTheLimitLocksTheSessionBehindTheLockWindow)
 {
     const LimitCase& c = GetParam();
     setPolicy(QString::fromLatin1(c.policy));
     clock.setNow(c.now);
     start();
-    const QString today = c.now.format(QStringLiteral("yyyy-mm-dd"));
+    const QString counted = c.now.addSeconds(-86400LL * c.countedDaysAgo).format(QStringLiteral("yyyy-mm-dd"));
     setTimeRow(QStringLiteral("WORKINDAY='%1', LASTWORKINDAY='%2', WORKINWEEK=%3, LASTWORKINWEEK='%2'")
-                   .arg(QString::fromLatin1(c.workInDay), today)
+                   .arg(QString::fromLatin1(c.workInDay), counted)
                    .arg(c.workInWeek));
     control->checkLimits();
-    EXPECT_EQ(session.requests, c.locked ? QStringList{QStringLiteral("lock")} : QStringList{});
-    EXPECT_EQ(counting(), !c.locked);
+    const bool locked = !c.reason.isEmpty();
+    EXPECT_EQ(session.requests, locked ? QStringList{QStringLiteral("lock")} : QStringList{});
+    EXPECT_EQ(counting(), !locked);
+    EXPECT_EQ(desktop.lockShown, locked);
+    if (locked) {
+        EXPECT_EQ(desktop.lockNotice.reason, c.reason);
+        EXPECT_EQ(desktop.lockNotice.secondsLeft, std::nullopt) << "nothing ends today";
+    }
 }
 
 const DateTime kFriday = DateTime::fromCivil(2026, 3, 6, 15, 0);
+const DateTime kMonday = DateTime::fromCivil(2026, 3, 9, 15, 0);
 const DateTime kSaturday = DateTime::fromCivil(2026, 3, 7, 15, 0);
 const DateTime kSunday = DateTime::fromCivil(2026, 3, 8, 15, 0);
 const char* const kDaily = "EnableTotalTime=-1, TotalTime='02:00'";
 const char* const kDailyWithBonus = "EnableTotalTime=-1, TotalTime='02:00', EnableBonus=-1, TimeForBonus='01:00'";
+const char* const kBoth = "EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='01:00'";
+const QString kDay = EndActions::kDailyTotalReason;
+const QString kWeek = EndActions::kWeeklyTotalReason;
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, LimitTest,
     ::testing::Values(
-        LimitCase{"DailyReached", kFriday, kDaily, "02:00", 0, false},
-        LimitCase{"DailyPassed", kFriday, kDaily, "02:01", 0, true},
-        LimitCase{"DailySecondsDoNotCount", kFriday, kDaily, "02:00:59", 0, false},
-        LimitCase{"BonusNotOnFriday", kFriday, kDailyWithBonus, "02:01", 0, true},
-        LimitCase{"BonusOnSaturday", kSaturday, kDailyWithBonus, "03:00", 0, false},
-        LimitCase{"BonusPassedOnSaturday", kSaturday, kDailyWithBonus, "03:01", 0, true},
-        LimitCase{"BonusOnSunday", kSunday, kDailyWithBonus, "02:30", 0, false},
+        LimitCase{"DailyReached", kFriday, kDaily, "02:00", 0, 0, {}},
+        LimitCase{"DailyPassed", kFriday, kDaily, "02:01", 0, 0, kDay},
+        LimitCase{"DailySecondsDoNotCount", kFriday, kDaily, "02:00:59", 0, 0, {}},
+        LimitCase{"BonusNotOnFriday", kFriday, kDailyWithBonus, "02:01", 0, 0, kDay},
+        LimitCase{"BonusOnSaturday", kSaturday, kDailyWithBonus, "03:00", 0, 0, {}},
+        LimitCase{"BonusPassedOnSaturday", kSaturday, kDailyWithBonus, "03:01", 0, 0, kDay},
+        LimitCase{"BonusOnSunday", kSunday, kDailyWithBonus, "02:30", 0, 0, {}},
         LimitCase{"BonusSwitchedOff", kSaturday,
-                  "EnableTotalTime=-1, TotalTime='02:00', EnableBonus=0, TimeForBonus='01:00'", "02:01", 0, true},
-        LimitCase{"DailySwitchedOff", kFriday, "EnableTotalTime=0, TotalTime='02:00'", "05:00", 0, false},
-        LimitCase{"WeeklyReached", kFriday, "EnableWeek=-1, TotalWeek='10:00'", "00:00", 36000, false},
-        LimitCase{"WeeklyPassed", kFriday, "EnableWeek=-1, TotalWeek='10:00'", "00:00", 36001, true},
-        LimitCase{"WeeklyOverADay", kFriday, "EnableWeek=-1, TotalWeek='40:00'", "00:00", 144000, false},
-        LimitCase{"UnreadableWeeklyLimitIsZero", kFriday, "EnableWeek=-1, TotalWeek='ten'", "00:00", 1, true}),
+                  "EnableTotalTime=-1, TotalTime='02:00', EnableBonus=0, TimeForBonus='01:00'", "02:01", 0, 0, kDay},
+        LimitCase{"DailySwitchedOff", kFriday, "EnableTotalTime=0, TotalTime='02:00'", "05:00", 0, 0, {}},
+        LimitCase{"WeeklyReached", kFriday, "EnableWeek=-1, TotalWeek='10:00'", "00:00", 36000, 0, {}},
+        LimitCase{"WeeklyPassed", kFriday, "EnableWeek=-1, TotalWeek='10:00'", "00:00", 36001, 0, kWeek},
+        LimitCase{"WeeklyOverADay", kFriday, "EnableWeek=-1, TotalWeek='40:00'", "00:00", 144000, 0, {}},
+        LimitCase{"UnreadableWeeklyLimitIsZero", kFriday, "EnableWeek=-1, TotalWeek='ten'", "00:00", 1, 0, kWeek},
+        // Sunday's counters on Monday: another day and another week
+        LimitCase{"CountersOfAnotherDayDoNotCount", kMonday, kBoth, "05:00", 99999, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(TimeStopTest, CountersOfAnotherDayDoNotCount)
-{
-    setPolicy(QStringLiteral("EnableTotalTime=-1, TotalTime='02:00', EnableWeek=-1, TotalWeek='01:00'"));
-    start();
-    setTimeRow(
-        QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-01', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-01'"));
-    control->checkLimits();
-    EXPECT_TRUE(session.requests.isEmpty());
-    EXPECT_TRUE(counting());
-}
 
 TEST_F(TimeStopTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
 {
@@ -160,28 +188,44 @@ TEST_F(TimeStopTest, WeeklyPartDecidesCountingWhenBothLimitsAreOn)
     EXPECT_TRUE(counting());
 }
 
-TEST_F(TimeStopTest, InstanceOfAnotherUserNeverStopsItsUser)
+struct PassiveCase {
+    const char* name;
+    std::optional<bool> sessionInFront;  // logind's Active; nothing when it cannot tell
+    const char* lastLoggedOn;  // the registry value or the newest log-in record
+    bool stopped;
+};
+
+class ActiveUserTest : public TimeControlFixture, public ::testing::WithParamInterface<PassiveCase> {};
+
+TEST_P(ActiveUserTest, OnlyTheAccountInFrontIsStopped)
 {
+    const PassiveCase& c = GetParam();
     setPolicy(QStringLiteral(
         "ShowMess=0, Actions=0, SheldueTime=';90=1', EnableTotalTime=-1, TotalTime='00:00', "
         "EnableWeek=-1, TotalWeek='00:00', EnableBreak=-1, PeriodBreak='00:00:00', LongBreak='00:15:00'"));
     start();
     setTimeRow(
         QStringLiteral("WORKINDAY='05:00', LASTWORKINDAY='2026-03-02', WORKINWEEK=99999, LASTWORKINWEEK='2026-03-02'"));
-    accounts.setLastLoggedOn(QStringLiteral("other"));
+    session.inFront = c.sessionInFront;
+    accounts.setLastLoggedOn(QLatin1String(c.lastLoggedOn));
     clock.advanceSeconds(10);  // inside the break
     control->checkSchedule();
     control->checkLimits();
     control->checkBreak();
-    EXPECT_TRUE(session.requests.isEmpty());
-    EXPECT_FALSE(desktop.lockShown);
-    EXPECT_TRUE(counting());
-    EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), 0);
-
-    accounts.setLastLoggedOn(QStringLiteral("kid"));
-    control->checkSchedule();
-    EXPECT_EQ(session.requests, QStringList{QStringLiteral("logOff")});
+    EXPECT_EQ(!session.requests.isEmpty(), c.stopped);
+    EXPECT_EQ(desktop.lockShown, c.stopped);
+    EXPECT_EQ(counting(), !c.stopped);
+    EXPECT_EQ(countEvents(logdb::kBreakStart, logdb::kActionStart), c.stopped ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ActiveUserTest,
+                         ::testing::Values(PassiveCase{"InFront", true, "kid", true},
+                                           // logged on first, switched back to after another account's log-on
+                                           PassiveCase{"InFrontThoughAnotherLoggedOnLast", true, "mum", true},
+                                           PassiveCase{"SwitchedAwayThoughLoggedOnLast", false, "kid", false},
+                                           PassiveCase{"UnknownFallsBackToTheLastLogOn", std::nullopt, "kid", true},
+                                           PassiveCase{"UnknownAndAnotherLoggedOnLast", std::nullopt, "mum", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeStopTest, TimeSwitchOffStopsTheScheduleButNotTheLimits)
 {

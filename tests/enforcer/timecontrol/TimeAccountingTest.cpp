@@ -5,17 +5,7 @@
 namespace keldrin::test {
 namespace {
 
-class TimeAccountingTest : public TimeControlFixture {
-protected:
-    // One accounting tick `seconds` after the previous one (wall and monotonic).
-    void tickAfter(int seconds)
-    {
-        clock.advanceSeconds(seconds);
-        control->accountingTick();
-    }
-    QString workInDay() { return timeRow(QStringLiteral("WORKINDAY")).asDateTime().format(QStringLiteral("hh:nn:ss")); }
-    qint64 workInWeek() { return timeRow(QStringLiteral("WORKINWEEK")).asInt(); }
-};
+class TimeAccountingTest : public TimeControlFixture {};
 
 TEST_F(TimeAccountingTest, FirstTicksOfTheDayCountMinutesAndSeconds)
 {
@@ -158,7 +148,7 @@ struct ClockChangeCase {
 
 class ClockChangeTest : public TimeAccountingTest, public ::testing::WithParamInterface<ClockChangeCase> {};
 
-TEST_P(ClockChangeTest, SecondTickCountsAtMostOneTick)
+TEST_P(ClockChangeTest, SecondTickCountsTheTimeThatPassedWhateverTheWallClockSays)
 {
     const ClockChangeCase& c = GetParam();
     start();
@@ -179,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockChangeCase{"BackThreeHoursJustAfterATick", 1, -3 * 3600, "00:02:00", 61},
                       // a new wall day restarts the day's counter from one tick at most
                       ClockChangeCase{"ForwardOneDay", 60, 24 * 3600, "00:01:00", 120},
-                      // counting was stopped for ten minutes (a break, a limit): one tick and the slack
-                      ClockChangeCase{"TenMinutesWithoutTick", 600, 0, "00:02:00", 125}),
+                      // the enforcer was stopped (SIGSTOP) for nine minutes: they count, for the day too
+                      ClockChangeCase{"StoppedProcess", 600, 0, "00:11:00", 660}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExitCase {
@@ -211,10 +201,25 @@ TEST_P(ExitAccountingTest, ExitCountsTheLastStretch)
 INSTANTIATE_TEST_SUITE_P(
     Stretches, ExitAccountingTest,
     ::testing::Values(ExitCase{"HalfAMinute", DateTime::fromCivil(2026, 3, 2, 9, 1), 30, "00:01:30", 90},
-                      ExitCase{"LongAfterTheLastTick", DateTime::fromCivil(2026, 3, 2, 9, 1), 3600, "00:02:05", 125},
+                      // the enforcer was stopped for the hour before it was ended
+                      ExitCase{"LongAfterTheLastTick", DateTime::fromCivil(2026, 3, 2, 9, 1), 3600, "01:01:00", 3660},
                       // 23:59:50 to 00:00:20: the 20 s of the new day start its counter
                       ExitCase{"AfterMidnight", DateTime::fromCivil(2026, 3, 2, 23, 59, 50), 30, "00:00:20", 80}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TimeAccountingTest, TimeWhileCountingIsSwitchedOffIsNotCounted)
+{
+    setPolicy(QStringLiteral("ShowMess=-1, SheldueTime=';140=1'"));
+    clock.setNow(DateTime::fromCivil(2026, 3, 2, 14, 58));
+    start();
+    control->checkSchedule();  // a forbidden hour: counting off
+    ASSERT_FALSE(counting());
+    clock.advanceSeconds(130);  // 15:00:10
+    control->checkSchedule();
+    ASSERT_TRUE(counting());
+    tickAfter(60);
+    EXPECT_EQ(workInWeek(), 60) << "the two minutes held off are not work";
+}
 
 TEST_F(TimeAccountingTest, ExitWhileNothingIsCountedAddsNothing)
 {

@@ -6,6 +6,7 @@
 #include "platform/database/Query.h"
 #include "shared/LogDatabaseFormat.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
+#include "tests/support/FakeDesktopNotifications.h"
 
 #include <QCoreApplication>
 
@@ -30,7 +31,7 @@ protected:
     {
         serv = makeEnforcer();
         auto subsystem =
-            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, session, desktop),
+            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, desktop, notifications),
                                                     QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         serv->addSubsystem(std::move(subsystem));
@@ -69,7 +70,17 @@ protected:
 
     bool counting() { return serv->timers().accountingTimer.isActive(); }
 
+    // One accounting tick `seconds` after the previous one (wall and monotonic).
+    void tickAfter(int seconds)
+    {
+        clock.advanceSeconds(seconds);
+        control->accountingTick();
+    }
+    QString workInDay() { return timeRow(QStringLiteral("WORKINDAY")).asDateTime().format(QStringLiteral("hh:nn:ss")); }
+    qint64 workInWeek() { return timeRow(QStringLiteral("WORKINWEEK")).asInt(); }
+
     QString profile;
+    FakeDesktopNotifications notifications;
     std::unique_ptr<Enforcer> serv;
     enforcer::TimeControl* control = nullptr;
 };

@@ -26,6 +26,15 @@ TEST_F(EnforcerWindowTest, StartsHiddenWithoutTrayIconUnlessTheSettingsAskForIt)
     EXPECT_EQ(serv->state(), State::Enforcing);
 }
 
+TEST_F(EnforcerWindowTest, TrayTooltipTellsTheTimeLeftBelowItsHint)
+{
+    start(QStringLiteral("00:15:00"), QStringLiteral("EnableTotalTime=-1, TotalTime='02:00'"));
+    control->checkLimits();
+    EXPECT_EQ(window->trayToolTip(), QStringLiteral("Keldrin is runing\nTime left today: 02:00:00"));
+    ASSERT_TRUE(serv->StartPause(300000, QStringLiteral("secret")));
+    EXPECT_EQ(window->trayToolTip(), QStringLiteral("Keldrin is runing"));
+}
+
 TEST_F(EnforcerWindowTest, ClosingTheMainWindowRunsTheExitOnceAndLetsTheLockWindowClose)
 {
     start();

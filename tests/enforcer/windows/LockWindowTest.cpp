@@ -11,7 +11,10 @@ namespace {
 
 class LockWindowTest : public WindowFixture {
 protected:
-    void showLock() { endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow); }
+    // The lock window of a break with a quarter of an hour left.
+    void showLock() { endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow, kBreak); }
+
+    const enforcer::StopReason kBreak{QStringLiteral("Compulsory break"), 900};
 };
 
 TEST_F(LockWindowTest, IsMadeHiddenWithItsDesignedTexts)
@@ -45,10 +48,9 @@ TEST_F(LockWindowTest, ShowingCountsDownTheBreakAndHidesAfterIt)
     EXPECT_TRUE(lockWindow().keepOnTopTimer().isActive());
     EXPECT_TRUE(lockWindow().countdownTimer().isActive());
 
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Compulsory break\nPlease wait: 00:15:00"));
     lockWindow().countDown();
-    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:15:00"));
-    lockWindow().countDown();
-    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:14:59"));
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Compulsory break\nPlease wait: 00:14:59"));
 
     lockWindow().keepInFront();
     const QFrame* panel = lockWindow().panel();
@@ -69,7 +71,7 @@ TEST_F(LockWindowTest, ShowingAVisibleWindowChangesNothing)
     showLock();
     lockWindow().countDown();
     showLock();
-    EXPECT_EQ(lockWindow().countdown(), 899);
+    EXPECT_EQ(lockWindow().countdown(), 898);
 }
 
 TEST_F(LockWindowTest, RefusesClosingAndMinimising)
@@ -93,26 +95,29 @@ TEST_F(LockWindowTest, ChangeUserHidesItAndASecondBreakRefusesClosingAgain)
     EXPECT_EQ(session.requests, QStringList{QStringLiteral("lock")});
     EXPECT_FALSE(lockWindow().keepOnTopTimer().isActive());
 
-    endActions().PerformEndAction(6);
+    showLock();
     ASSERT_TRUE(lockWindow().isVisible());
     EXPECT_FALSE(lockWindow().closeAllowed());
     EXPECT_FALSE(lockWindow().close());
     EXPECT_TRUE(lockWindow().isVisible());
-    EXPECT_EQ(lockWindow().countdown(), 900);  // the countdown starts again from the full length
+    // the countdown starts again from what it is told
+    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Compulsory break\nPlease wait: 00:15:00"));
 }
 
-TEST_F(LockWindowTest, ZeroBreakLengthNeverHidesAndNeverCountsBelowZero)
+TEST_F(LockWindowTest, WhereNothingEndsTodayTheReasonShowsWithoutCountdownUntilTheStopIsOver)
 {
-    start(QStringLiteral("00:00:00"));
-    showLock();
-    EXPECT_EQ(lockWindow().hideTimer().interval(), 0);
+    start();
+    endActions().PerformEndAction(enforcer::EndActions::kShowLockWindow,
+                                  {QStringLiteral("Today's time is used up"), std::nullopt});
+    endActions().setStopHolds(enforcer::StopSource::DailyTotal, true);
     EXPECT_FALSE(lockWindow().hideTimer().isActive());
-    lockWindow().countDown();
-    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:00"));
-    lockWindow().countDown();
-    EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Please wait: 00:00:00"));
-    EXPECT_EQ(lockWindow().countdown(), 0);
+    for (int second = 0; second < 2; ++second) {
+        lockWindow().countDown();
+        EXPECT_EQ(lockWindow().countdownLabel()->text(), QStringLiteral("Today's time is used up"));
+    }
     EXPECT_TRUE(lockWindow().isVisible());
+    endActions().setStopHolds(enforcer::StopSource::DailyTotal, false);  // the parent gave more time
+    EXPECT_FALSE(lockWindow().isVisible());
 }
 
 TEST_F(LockWindowTest, AppliesTheSkinStyleSheetOfTheSettingsKey)

@@ -44,7 +44,7 @@ protected:
     void showLock()
     {
         lock = std::make_unique<enforcer::LockWindow>(*registry, dir.folder());
-        lock->showLock(QStringLiteral("Time for a break"), 900);
+        lock->showLock({QStringLiteral("Time for a break"), QString(), 900});
         ASSERT_TRUE(waitUntil([this] { return mapState() == XCB_MAP_STATE_VIEWABLE; }, 5000));
     }
 

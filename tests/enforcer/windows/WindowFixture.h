@@ -4,6 +4,7 @@
 #include "enforcer/timecontrol/TimeControl.h"
 #include "enforcer/windows/EnforcerWindow.h"
 #include "tests/enforcer/core/EnforcerFixture.h"
+#include "tests/support/FakeDesktopNotifications.h"
 
 #include <QCoreApplication>
 
@@ -15,18 +16,19 @@ namespace keldrin::test {
 // program wires them, on a profile whose policy has a message and a break length.
 class WindowFixture : public EnforcerFixture {
 protected:
-    // `longBreak` goes into the DATETIME column as text ('00:15:00').
-    void start(const QString& longBreak = QStringLiteral("00:15:00"))
+    // `longBreak` goes into the DATETIME column as text ('00:15:00'); `more`
+    // sets further columns ("EnableTotalTime=-1, ...").
+    void start(const QString& longBreak = QStringLiteral("00:15:00"), const QString& more = {})
     {
         const QString profile = createProfile();
         dir.runSql(profile,
-                   QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='%1' "
+                   QStringLiteral("UPDATE Users SET CustMess='Time for a break', LongBreak='%1'%2 "
                                   "WHERE Names='kid'")
-                       .arg(longBreak));
+                       .arg(longBreak, more.isEmpty() ? QString() : QStringLiteral(", ") + more));
         serv = makeEnforcer();
         window = std::make_unique<enforcer::EnforcerWindow>(*serv, registry, dir.folder());
         auto subsystem =
-            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, session, *window),
+            std::make_unique<enforcer::TimeControl>(enforcer::timeControlContext(*serv, *window, notifications),
                                                     QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
         control = subsystem.get();
         QObject::connect(window.get(), &enforcer::EnforcerWindow::endActionRequested, window.get(),
@@ -39,6 +41,7 @@ protected:
     enforcer::LockWindow& lockWindow() { return window->lockWindow(); }
     enforcer::EndActions& endActions() { return control->endActions(); }
 
+    FakeDesktopNotifications notifications;
     std::unique_ptr<Enforcer> serv;
     std::unique_ptr<enforcer::EnforcerWindow> window;
     enforcer::TimeControl* control = nullptr;

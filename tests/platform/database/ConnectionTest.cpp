@@ -13,6 +13,9 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace keldrin {
 namespace {
 
@@ -230,6 +233,41 @@ TEST_F(ConnectionTest, ReaderIsNotBlockedWhileTheWriterHoldsATransaction)
     writer.commit();
     count.open();
     EXPECT_EQ(count.field(0).asInt(), 1);
+}
+
+TEST_F(ConnectionTest, ClosingReleasesTheFileThoughQueriesKeepTheirStatements)
+{
+    Connection log(clock);
+    openLog(log);
+    Query count(log, QStringLiteral("select count(*) from mainlogbase"));
+    count.open();  // compiled and kept for the next use
+    log.close();
+    // The last connection's close checkpoints and removes the WAL; a statement
+    // left unfinalized would have kept the connection, and the file, open.
+    EXPECT_FALSE(QFile::exists(logPath() + QStringLiteral("-wal")));
+    openLog(log);
+    count.open();
+    EXPECT_EQ(count.field(0).asInt(), 0);
+}
+
+TEST_F(ConnectionTest, RootReadingAnAccountsLogLeavesNothingTheAccountCannotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the log to another account";
+    constexpr uid_t kAccount = 54321;
+    ASSERT_EQ(::chown(QFile::encodeName(logPath()).constData(), kAccount, kAccount), 0);
+    for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+        Connection reader(clock);
+        openLog(reader, mode);
+        EXPECT_EQ(scalar(reader, QStringLiteral("select count(*) from TIMELOGING")).asInt(), 0);
+        for (const char* suffix : {"-wal", "-shm"}) {
+            struct stat status {};
+            const QByteArray path = QFile::encodeName(logPath() + QLatin1String(suffix));
+            if (::stat(path.constData(), &status) == 0) {
+                EXPECT_EQ(status.st_uid, kAccount) << path.constData();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -43,11 +43,12 @@ protected:
         ASSERT_EQ(insert.execute(), 1);
     }
 
-    Query timeLoging()
+    // The account's row through TimeLOging (a query is tied to its connection: not copied).
+    std::unique_ptr<Query> timeLoging()
     {
-        Query query(connection, logdb::TimeLOging);
-        query.setParam(QStringLiteral("UserName"), kUser);
-        query.open();
+        auto query = std::make_unique<Query>(connection, logdb::TimeLOging);
+        query->setParam(QStringLiteral("UserName"), kUser);
+        query->open();
         return query;
     }
 
@@ -110,22 +111,22 @@ TEST_F(LogStatements, TimeLogingGivesTheDateTimesAsFixedTexts)
     insertTimeRow();
     updateCounter(logdb::UpDateTime, QStringLiteral("WORKINDAY"), DateTime::fromTime(1, 30));
 
-    Query row = timeLoging();
-    ASSERT_EQ(row.rowCount(), 1);
-    EXPECT_EQ(row.fieldNames(),
+    const std::unique_ptr<Query> row = timeLoging();
+    ASSERT_EQ(row->rowCount(), 1);
+    EXPECT_EQ(row->fieldNames(),
               QStringList({"ID", "USERNAME", "DATETIME", "START", "BREAKSTART", "BREAKEND", "LASTBREAK", "WORKINDAY",
                            "LASTWORKINDAY", "WORKINWEEK", "LASTWORKINWEEK", "TOTALMONTHTIME", "BONUS", "TOTALTIME"}));
-    EXPECT_EQ(row.field(QStringLiteral("ID")).asInt(), 2);
-    EXPECT_EQ(row.field(QStringLiteral("USERNAME")).asText(), kUser);
+    EXPECT_EQ(row->field(QStringLiteral("ID")).asInt(), 2);
+    EXPECT_EQ(row->field(QStringLiteral("USERNAME")).asText(), kUser);
     for (const char* column : {"DATETIME", "START", "BREAKSTART", "BREAKEND"})
-        EXPECT_EQ(row.field(QString::fromLatin1(column)).raw(), QVariant("02.03.2026 09:00:05")) << column;
-    EXPECT_EQ(row.field(QStringLiteral("LASTBREAK")).raw(), QVariant("30.12.1899 00:00:00"));
-    EXPECT_EQ(row.field(QStringLiteral("WORKINDAY")).raw(), QVariant("30.12.1899 01:30:00"));
-    EXPECT_EQ(row.field(QStringLiteral("LASTWORKINDAY")).raw(), QVariant("02.03.2026"));
-    EXPECT_TRUE(row.field(QStringLiteral("LASTWORKINWEEK")).isNull());  // not yet written
-    EXPECT_EQ(row.field(QStringLiteral("WORKINWEEK")).asInt(), 0);
-    EXPECT_EQ(row.field(QStringLiteral("BONUS")).asText(), "TEST");
-    EXPECT_EQ(row.field(QStringLiteral("WORKINDAY")).asDateTime().secondsOfDay(), 5400);
+        EXPECT_EQ(row->field(QString::fromLatin1(column)).raw(), QVariant("02.03.2026 09:00:05")) << column;
+    EXPECT_EQ(row->field(QStringLiteral("LASTBREAK")).raw(), QVariant("30.12.1899 00:00:00"));
+    EXPECT_EQ(row->field(QStringLiteral("WORKINDAY")).raw(), QVariant("30.12.1899 01:30:00"));
+    EXPECT_EQ(row->field(QStringLiteral("LASTWORKINDAY")).raw(), QVariant("02.03.2026"));
+    EXPECT_TRUE(row->field(QStringLiteral("LASTWORKINWEEK")).isNull());  // not yet written
+    EXPECT_EQ(row->field(QStringLiteral("WORKINWEEK")).asInt(), 0);
+    EXPECT_EQ(row->field(QStringLiteral("BONUS")).asText(), "TEST");
+    EXPECT_EQ(row->field(QStringLiteral("WORKINDAY")).asDateTime().secondsOfDay(), 5400);
 }
 
 TEST_F(LogStatements, UpTimeLogWritesTheBreakState)
@@ -142,10 +143,10 @@ TEST_F(LogStatements, UpTimeLogWritesTheBreakState)
     update.setParam(QStringLiteral("username"), kUser);
     EXPECT_EQ(update.execute(), 1);
 
-    Query row = timeLoging();
-    EXPECT_EQ(row.field(QStringLiteral("DATETIME")).asText(), "02.03.2026 09:01:05");
-    EXPECT_EQ(row.field(QStringLiteral("BREAKSTART")).asText(), "02.03.2026 10:00:00");
-    EXPECT_EQ(row.field(QStringLiteral("BREAKEND")).asText(), "02.03.2026 10:15:00");
+    const std::unique_ptr<Query> row = timeLoging();
+    EXPECT_EQ(row->field(QStringLiteral("DATETIME")).asText(), "02.03.2026 09:01:05");
+    EXPECT_EQ(row->field(QStringLiteral("BREAKSTART")).asText(), "02.03.2026 10:00:00");
+    EXPECT_EQ(row->field(QStringLiteral("BREAKEND")).asText(), "02.03.2026 10:15:00");
 }
 
 TEST_F(LogStatements, DayAndWeekCountersHoldOnlyForTheirDay)
@@ -168,7 +169,7 @@ TEST_F(LogStatements, DayAndWeekCountersHoldOnlyForTheirDay)
 
     updateCounter(logdb::UpDateTime, QStringLiteral("WORKINDAY"), QStringLiteral("00:00"));
     EXPECT_TRUE(finds(logdb::GetDays, QStringLiteral("UserName")));
-    EXPECT_EQ(timeLoging().field(QStringLiteral("LASTWORKINDAY")).asText(), "03.03.2026");
+    EXPECT_EQ(timeLoging()->field(QStringLiteral("LASTWORKINDAY")).asText(), "03.03.2026");
 }
 
 TEST_F(LogStatements, TotalsAddTheWeekCounter)
@@ -183,9 +184,9 @@ TEST_F(LogStatements, TotalsAddTheWeekCounter)
         EXPECT_EQ(query.execute(), 1);
     };
     auto totals = [&] {
-        Query row = timeLoging();
-        return std::pair(row.field(QStringLiteral("TOTALTIME")).asInt(),
-                         row.field(QStringLiteral("TOTALMONTHTIME")).asInt());
+        const std::unique_ptr<Query> row = timeLoging();
+        return std::pair(row->field(QStringLiteral("TOTALTIME")).asInt(),
+                         row->field(QStringLiteral("TOTALMONTHTIME")).asInt());
     };
     run(logdb::InsTotalTime);
     run(logdb::InsTotalTime);

@@ -1,14 +1,17 @@
 // The whole-word rule search, host normalisation and the site rule, and the
 // compiled matcher checked against the direct search on random inputs.
 
+#include "shared/TextHelpers.h"
 #include "shared/webfilter/CheckRules.h"
 #include "shared/webfilter/ContainsWord.h"
 #include "shared/webfilter/HostRules.h"
+#include "shared/webfilter/RequestFilter.h"
 #include "shared/webfilter/RuleMatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace keldrin {
@@ -224,6 +227,188 @@ TEST(RuleMatcherTest, ByteSearchAgreesWithDirectSearchOnLatin1Texts)
         const RuleMatcher matcher(rules);
         ASSERT_EQ(matcher.matchesLatin1(text), directSearch(QString::fromLatin1(text), rules))
             << "text: " << text.toHex().toStdString();
+    }
+}
+
+// The byte search on long texts (many 64-byte blocks, words across block
+// borders, hostile runs) against the direct search, with several lists: each
+// row makes texts and rules of one kind.
+struct ByteScanCase {
+    const char* name;
+    // Appends one random text of this kind.
+    std::function<QByteArray(std::mt19937&)> text;
+    // Words the rules are made of (pieces of the text are added).
+    QByteArray ruleAlphabet;
+    int maxRuleLength;
+};
+
+void PrintTo(const ByteScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ByteScanTest : public ::testing::TestWithParam<ByteScanCase> {};
+
+QByteArray randomBytes(std::mt19937& random, const QByteArray& alphabet, int length)
+{
+    std::uniform_int_distribution<qsizetype> pick(0, alphabet.size() - 1);
+    QByteArray bytes;
+    for (int i = 0; i < length; ++i)
+        bytes.append(alphabet[pick(random)]);
+    return bytes;
+}
+
+// One or two whole words of `text` from a random word start, at times one
+// letter short; empty when the text has no word.
+QByteArray wordsOf(const QByteArray& text, std::mt19937& random)
+{
+    const auto word = [&text](qsizetype i) { return isWordCharacter(QChar(static_cast<uchar>(text[i]))); };
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (word(i) && (i == 0 || !word(i - 1)))
+            starts.push_back(i);
+    }
+    if (starts.empty())
+        return {};
+    const qsizetype start = starts[std::uniform_int_distribution<std::size_t>(0, starts.size() - 1)(random)];
+    qsizetype end = start;
+    for (int words = std::uniform_int_distribution<int>(1, 2)(random); words > 0; --words) {
+        while (end < text.size() && !word(end))
+            ++end;
+        while (end < text.size() && word(end))
+            ++end;
+    }
+    if (std::uniform_int_distribution<int>(0, 2)(random) == 0 && end - start > 1)
+        --end;
+    return text.mid(start, end - start);
+}
+
+TEST_P(ByteScanTest, AgreesWithDirectSearch)
+{
+    const ByteScanCase& c = GetParam();
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> ruleLength(1, c.maxRuleLength);
+    std::uniform_int_distribution<int> listOf(0, 3);
+    int positives = 0;
+    constexpr int kTrials = 400;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const QByteArray text = c.text(random);
+        std::array<QStringList, 4> lists;
+        for (int i = trial % 7; i > 0; --i) {
+            QByteArray rule;
+            if (i % 2 == 0) {  // words of the text, or nearly: matches are common
+                rule = wordsOf(text, random);
+            } else {
+                rule = randomBytes(random, c.ruleAlphabet, ruleLength(random));
+            }
+            lists[static_cast<std::size_t>(listOf(random))].append(QString::fromLatin1(rule));
+        }
+        const QString wide = QString::fromLatin1(text);
+        QStringList all;
+        int lowestList = -1;
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            all += lists[list];
+            if (lowestList < 0 && directSearch(wide, lists[list]))
+                lowestList = static_cast<int>(list);
+        }
+        const RuleMatcher matcher(lists);
+        const bool expected = lowestList >= 0;
+        positives += expected ? 1 : 0;
+        SCOPED_TRACE("text: " + text.toHex().toStdString() + " rules: " + all.join(QLatin1Char('|')).toStdString());
+        ASSERT_EQ(matcher.matchesLatin1(text), expected);
+        const std::optional<RuleHit> hit = matcher.findLatin1(text);
+        ASSERT_EQ(hit.has_value(), expected);
+        if (hit) {
+            EXPECT_EQ(hit->list, lowestList);
+            const QStringList& list = lists[static_cast<std::size_t>(hit->list)];
+            EXPECT_TRUE(std::any_of(list.cbegin(), list.cend(),
+                                    [&hit](const QString& rule) { return trimRule(rule) == hit->rule; }));
+            EXPECT_TRUE(ContainsWord(wide, hit->rule));
+        }
+        ASSERT_EQ(rulesMatchBeforeHttp(matcher, text), directSearch(TextBefore(QStringLiteral("HTTP"), wide), all));
+    }
+    EXPECT_GT(positives, kTrials / 10);
+    EXPECT_LT(positives, kTrials * 9 / 10);
+}
+
+const QByteArray kLatin1Letters("aAbBz19\xB5\xC0\xDF\xE0\xF6\xFF", 13);
+const QByteArray kLatin1Delimiters(" -.\t\n<>/\xA0\xD7\xF7", 11);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ByteScanTest,
+    ::testing::Values(
+        // Lines of a page, a few hundred bytes to some KiB.
+        ByteScanCase{"htmlLines",
+                     [](std::mt19937& random) {
+                         static const char* const words[] = {"lorem", "ipsum", "dolor", "casino", "Casinos", "poker",
+                                                             "free",  "bets",  "p",     "a",      "line"};
+                         std::uniform_int_distribution<int> pick(0, 10);
+                         std::uniform_int_distribution<int> count(20, 600);
+                         QByteArray text;
+                         for (int i = count(random); i > 0; --i)
+                             text += QByteArray(words[pick(random)]) + (i % 7 == 0 ? "</p>\n<p>" : " ");
+                         return text;
+                     },
+                     "abcdefgilmnoprstuCASINO ", 8},
+        // Words of every length, so that words begin, end and run across the
+        // 64-byte blocks at every offset.
+        ByteScanCase{"wordsAcrossBlocks",
+                     [](std::mt19937& random) {
+                         std::uniform_int_distribution<int> length(1, 90);
+                         std::uniform_int_distribution<int> words(1, 12);
+                         QByteArray text;
+                         for (int i = words(random); i > 0; --i)
+                             text +=
+                                 randomBytes(random, "abAB", length(random)) + randomBytes(random, " -.", 1 + i % 3);
+                         return text;
+                     },
+                     "abAB -", 6},
+        // Long runs of one letter and rules that follow them almost to the end.
+        ByteScanCase{"hostileRuns",
+                     [](std::mt19937& random) {
+                         std::uniform_int_distribution<int> length(1, 200);
+                         QByteArray text;
+                         for (int i = 0; i < 4; ++i)
+                             text += QByteArray(length(random), 'a') + (i % 2 ? "z " : "y-");
+                         return text;
+                     },
+                     "aaaaaaaaaaaaaaaz y-", 40},
+        // Every kind of byte, NUL and "HTTP" included, and rules of one to three.
+        ByteScanCase{"latin1AndCuts",
+                     [](std::mt19937& random) {
+                         std::uniform_int_distribution<int> length(0, 300);
+                         QByteArray text = randomBytes(random, kLatin1Letters + kLatin1Delimiters, length(random));
+                         std::uniform_int_distribution<int> cut(0, 9);
+                         const int where = cut(random);
+                         if (where == 0 && !text.isEmpty())
+                             text[text.size() / 2] = '\0';
+                         else if (where == 1)
+                             text.insert(text.size() / 3, "HTTP");
+                         return text;
+                     },
+                     kLatin1Letters + " -\xA0\xD7", 3}),
+    [](const ::testing::TestParamInfo<ByteScanCase>& info) { return std::string(info.param.name); });
+
+TEST(RuleMatcherTest, FindNamesTheRuleOfTheLowestList)
+{
+    struct Case {
+        const char* name;
+        std::vector<QStringList> lists;
+        QString text;
+        std::optional<RuleHit> expected;
+    };
+    const Case cases[] = {
+        {"lowerListWinsOverEarlierWord", {{"poker"}, {"casino"}}, "casino poker", RuleHit{0, "poker"}},
+        {"earliestWordWithinOneList", {{}, {"poker", "casino"}}, "casino poker", RuleHit{1, "casino"}},
+        {"shorterOfTwoAtOnePlace", {{"free bets", "free"}}, "free bets", RuleHit{0, "free"}},
+        {"ruleInTwoListsCountsForTheFirstList", {{}, {"Casino"}, {"casino"}}, "CASINO", RuleHit{1, "Casino"}},
+        {"trimmedAsUsed", {{" casino\t"}}, "x casino", RuleHit{0, "casino"}},
+        {"noHit", {{"casino"}}, "casinos", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const RuleMatcher matcher(c.lists);
+        EXPECT_EQ(matcher.find(c.text), c.expected) << c.name;
+        EXPECT_EQ(matcher.findLatin1(c.text.toLatin1()), c.expected) << c.name;
     }
 }
 

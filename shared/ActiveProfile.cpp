@@ -1,0 +1,15 @@
+#include "shared/ActiveProfile.h"
+
+#include "platform/ProgramFolder.h"
+#include "shared/SettingsKey.h"
+
+namespace keldrin {
+
+QString activeProfilePath(const ProgramFolder& folder, const Registry& registry)
+{
+    const QString name = SettingsKey(registry).text(SettingsKey::ProfileList_Text);
+    const QString profiles = folder.file(QStringLiteral("Profile\\"));
+    return resolveCaseInsensitive(joinPath(profiles, QStringLiteral("\\") + name + QStringLiteral(".kdn")));
+}
+
+}  // namespace keldrin
