@@ -13,24 +13,21 @@
 #include "config/window/AccountButton.h"
 #include "config/window/MainWindow.h"
 #include "config/window/Prompter.h"
+#include "config/window/pages/MainSettingsPage.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
 #include "platform/registry/Registry.h"
 #include "shared/SettingsKey.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QLocale>
-#include <QSlider>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -77,10 +74,10 @@ int takePicture(MainWindow& window, const QString& file)
     }
     if (!window.accountButtons().isEmpty())
         window.accountButtons().first()->click();
-    window.findChild<QSlider*>(QStringLiteral("sTrackBar1"))->setValue(2);
+    window.mainSettingsPage().setAgePosition(AgePosition::Age9to11);
     for (const auto& [hour, day] : {std::pair{21, 4}, std::pair{22, 4}, std::pair{22, 5}, std::pair{23, 5}})
         window.scheduleGrid().toggle(window.scheduleGrid().index(day, hour));
-    window.findChild<QTabWidget*>(QStringLiteral("MainPage"))->setCurrentIndex(1);
+    window.showPage(1);
     QApplication::processEvents();
     if (!window.grab().save(file, "PNG")) {
         std::fprintf(stderr, "zrnkd: cannot save %s\n", qPrintable(file));
@@ -208,7 +205,7 @@ int main(int argc, char* argv[])
     }();
     const CommandLineMode* mode = chosenMode(arguments);
 
-    if ((mode == nullptr || mode->needsAdministrator) && ::geteuid() != 0) {
+    if ((mode == nullptr || mode->needsAdministrator) && !processIsAdministrator()) {
         std::fprintf(stderr,
                      "zrnkd: needs administrator rights; start it from the menu entry \"Keldrin\" or with: "
                      "/usr/bin/pkexec %s\n",
@@ -217,7 +214,7 @@ int main(int argc, char* argv[])
     }
 
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
-    Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     if (mode != nullptr && mode->run != nullptr)
         return mode->run(arguments.mid(1), ModeContext{folder, registry});
     const bool picture = mode != nullptr && QLatin1String(mode->option) == QLatin1String("--screenshot");

@@ -27,7 +27,7 @@ InternetFilterContext internetFilterContext(Enforcer& enforcer, DesktopProxy& de
                                  enforcer.timers().internetTimer,
                                  enforcer.logConnection(),
                                  enforcer.environment().registry,
-                                 enforcer.environment().folder.file(QStringLiteral("Profile")),
+                                 enforcer.environment().folder.profilesFolder(),
                                  desktopProxy,
                                  peerSockets};
 }
@@ -42,7 +42,7 @@ ProgramControlContext programControlContext(Enforcer& enforcer, const ProgramCon
                                  timers.restrictionsTimer,
                                  timers.screenshotTimer,
                                  enforcer.environment().registry,
-                                 enforcer.environment().folder.file(QStringLiteral("wkdnwatch")),
+                                 enforcer.environment().folder.program(QStringLiteral("wkdnwatch")),
                                  platform,
                                  std::move(stopListeners)};
 }

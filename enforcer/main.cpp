@@ -129,7 +129,7 @@ int main(int argc, char* argv[])
     SystemClock clock;
     LinuxShell shell;
     LinuxSession session;
-    Registry registry(folder.file(QStringLiteral("Registry")), systemProcessUserName());
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     const LinuxAccounts accounts(registry);
 
     // Program control: the hook library's notifications, and a display

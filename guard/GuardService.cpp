@@ -22,8 +22,8 @@ GuardService::GuardService(const ProgramFolder& folder, std::unique_ptr<StateFol
       timeKeeper_(services.clock, &database_, diagnostics),
       requests_(services.clock, services.login, diagnostics),
       timeEnforcement_(services.clock, services.login, requests_, events_),
-      presence_(services.processes, folder.file(QStringLiteral("kdnwatch"))),
-      launcher_(services.processes, services.accounts, services.starter, folder.file(QStringLiteral("kdnwatch"))),
+      presence_(services.processes, folder.program(QStringLiteral("kdnwatch"))),
+      launcher_(services.processes, services.accounts, services.starter, folder.program(QStringLiteral("kdnwatch"))),
       enforcerWatch_(services.clock, requests_, events_, launcher_)
 {
     timer_.setInterval(kTickMs);

@@ -48,7 +48,7 @@ QString distrustOf(const QString& path)
 
 ProfilePolicies::ProfilePolicies(const ProgramFolder& folder, const Clock& clock, GuardDiagnostics& diagnostics)
     : folder_(folder),
-      registry_(folder.file(QStringLiteral("Registry")), QStringLiteral("root")),
+      registry_(folder.registryFolder(), QStringLiteral("root")),
       clock_(clock),
       diagnostics_(diagnostics)
 {}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -20,6 +23,17 @@ struct FileIdentity {
     qint64 ctimeSeconds = 0;
     qint64 ctimeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
+
+    // Whether a link at the path counts as the file it names or as itself.
+    enum class Links {
+        Follow,
+        AsThemselves
+    };
+    // The identity of what stands at `path`; all zero when nothing is there.
+    static FileIdentity ofPath(const QString& path, Links links = Links::Follow);
+    // The identity of the regular file at `path` (a link counts as the file it
+    // names); nullopt when no regular file is there.
+    static std::optional<FileIdentity> ofRegularFile(const QString& path);
 
     static FileIdentity of(const struct ::stat& status)
     {

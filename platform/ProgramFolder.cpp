@@ -17,6 +17,76 @@ QString ProgramFolder::file(const QString& relative) const
     return joinPath(path_, relative);
 }
 
+QString ProgramFolder::profilesFolder() const
+{
+    return file(QStringLiteral("Profile"));
+}
+
+QString ProgramFolder::profilePath(const QString& name) const
+{
+    return resolveCaseInsensitive(joinPath(profilesFolder(), name + QStringLiteral(".kdn")));
+}
+
+QString ProgramFolder::profileTemplate() const
+{
+    return file(QStringLiteral("sr.dll"));
+}
+
+QString ProgramFolder::categoryRulesFileName(int category)
+{
+    return QStringLiteral("b%1").arg(category);
+}
+
+QString ProgramFolder::categoryRulesPath(int category) const
+{
+    return joinPath(profilesFolder(), categoryRulesFileName(category));
+}
+
+QString ProgramFolder::ownRulesPath() const
+{
+    return joinPath(profilesFolder(), kOwnRulesFileName);
+}
+
+QString ProgramFolder::userLogPath(const QString& account) const
+{
+    return file(QStringLiteral("Log\\Log_") + account + QStringLiteral(".mdb"));
+}
+
+QString ProgramFolder::logTemplate() const
+{
+    return file(QStringLiteral("Log.mdb"));
+}
+
+QString ProgramFolder::registryFolder() const
+{
+    return file(QStringLiteral("Registry"));
+}
+
+QString ProgramFolder::skinsFolder() const
+{
+    return file(QStringLiteral("Skins"));
+}
+
+QString ProgramFolder::iconsFolder() const
+{
+    return file(QStringLiteral("Icons"));
+}
+
+QString ProgramFolder::accountPicture() const
+{
+    return file(QStringLiteral("u.png"));
+}
+
+QString ProgramFolder::program(const QString& name) const
+{
+    return file(name);
+}
+
+QString ProgramFolder::firewallBatchPath() const
+{
+    return file(QStringLiteral("a.bat"));
+}
+
 QString joinPath(const QString& first, const QString& second)
 {
     QString joined = first + QLatin1Char('/') + second;

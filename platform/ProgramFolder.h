@@ -15,6 +15,35 @@ public:
     // `relative` may use "\" or "/" between its parts (the system writes "\").
     QString file(const QString& relative) const;
 
+    // The layout both programs share, made here alone.
+    // "Profile": the profiles, the rule files.
+    QString profilesFolder() const;
+    // "Profile/<name>.kdn", matched to an existing file without regard to
+    // letter case (the plain path when none matches; "" gives "Profile/.kdn").
+    QString profilePath(const QString& name) const;
+    // "sr.dll", the template every profile is copied from.
+    QString profileTemplate() const;
+    // "Profile/b<n>" (n 1..8), the category rule files, and
+    // "Profile/OwnContent.rules", the parent's own rules.
+    static QString categoryRulesFileName(int category);
+    static inline const QString kOwnRulesFileName = QStringLiteral("OwnContent.rules");
+    QString categoryRulesPath(int category) const;
+    QString ownRulesPath() const;
+    // "Log/Log_<account>.mdb" and the template "Log.mdb" it is copied from.
+    QString userLogPath(const QString& account) const;
+    QString logTemplate() const;
+    // "Registry", the folder of the registry's hives.
+    QString registryFolder() const;
+    // "Skins", "Icons": the skins and the pictures of the windows' buttons.
+    QString skinsFolder() const;
+    QString iconsFolder() const;
+    // "u.png", the account picture of the configuration program.
+    QString accountPicture() const;
+    // A program of the folder ("kdnwatch", "wkdnwatch", "zrnkd").
+    QString program(const QString& name) const;
+    // "a.bat", the firewall batch file of the application white list.
+    QString firewallBatchPath() const;
+
 private:
     QString path_;
 };

@@ -8,8 +8,7 @@ namespace keldrin {
 QString activeProfilePath(const ProgramFolder& folder, const Registry& registry)
 {
     const QString name = SettingsKey(registry).text(SettingsKey::ProfileList_Text);
-    const QString profiles = folder.file(QStringLiteral("Profile\\"));
-    return resolveCaseInsensitive(joinPath(profiles, QStringLiteral("\\") + name + QStringLiteral(".kdn")));
+    return folder.profilePath(name);
 }
 
 }  // namespace keldrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/SharedFolder.h"
+
 #include <QString>
 
 namespace keldrin::logdb {
@@ -8,12 +10,19 @@ namespace keldrin::logdb {
 // statements the enforcer runs on it. The statement texts are the system's own
 // and are run as they stand (Jet dialect).
 
-// program folder + "Log\Log_" + account + ".mdb"
+// ProgramFolder::userLogPath and logTemplate of the folder at `programFolder`.
 QString userLogPath(const QString& programFolder, const QString& account);
-// The template every account's log database is copied from.
 QString templatePath(const QString& programFolder);
 // "Provider=Microsoft.Jet.OLEDB.4.0;Password="";Data Source=PATH;Persist Security Info=True"
 QString connectionText(const QString& path);
+
+// Makes sure the log database at `userLogPath` is a regular file of `owner`
+// with mode 0600, made as a copy of the template at `templatePath` when it is
+// missing. The log folder is shared by all accounts, so whatever else stands
+// at the path (a link, another account's file) is moved aside first and never
+// followed (SharedFolder::ensureFile). The one way both programs make a log.
+// Throws SharedFolderError, also when the template cannot be read.
+SharedFolder::Outcome ensureUserLog(const QString& userLogPath, const QString& templatePath, const FileOwner& owner);
 
 inline const QString Loging = QStringLiteral(
     "Insert into mainlogbase ([USERNAME],[DATETIME], [MESSAGE],[ACTION]) values (:USERNAME,:DATETIME, :MESSAGE, :ACTION)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProgramFolder.h"
+#include "platform/os/SharedFolder.h"
 
 #include <QString>
 
@@ -8,9 +9,13 @@ namespace keldrin::config {
 
 // The files the configuration program makes for an account: its log database
 // (a copy of the template "Log.mdb") and its user hive. The configuration
-// program runs as root; each file is given to the account (owner and group of
-// its passwd entry) with mode 0600, so that account's enforcer can write it and
-// other accounts cannot read it.
+// program runs as root and both folders are writable by every account, so each
+// file is made through SharedFolder: an entry that is not the account's own
+// regular file (a link, another account's file) is moved aside to
+// "<name>.foreign-<n>" and never followed, and the file ends owned by the
+// account (owner and group of its passwd entry) with mode 0600, so that
+// account's enforcer can write it and other accounts cannot read it. A name
+// without a passwd entry gets a file of the running account.
 class AccountFiles {
 public:
     explicit AccountFiles(const ProgramFolder& programFolder);
@@ -20,20 +25,16 @@ public:
     // The account's user hive: "Registry/HKCU/<account>.reg".
     QString hivePath(const QString& account) const;
 
-    // Copies the log template to the account's log database when it is missing.
-    // Returns whether the log database exists afterwards.
-    bool ensureLogDatabase(const QString& account) const;
-    // Creates an empty user hive when the account has none. Returns whether it
-    // exists afterwards.
-    bool ensureHive(const QString& account) const;
+    // Makes sure the account's log database is its own file, copying the log
+    // template when it is missing. Throws SharedFolderError (the template
+    // missing, the folder not writable).
+    SharedFolder::Outcome ensureLogDatabase(const QString& account) const;
+    // Makes sure the account's user hive is its own file, an empty hive made by
+    // the registry when it is missing. Throws RegistryError.
+    SharedFolder::Outcome ensureHive(const QString& account) const;
 
 private:
     ProgramFolder folder_;
 };
-
-// Gives a file to an account: owner and group of the account's passwd entry,
-// mode 0600. False when the account is unknown or the change fails (the file
-// then keeps the mode 0600 if that could be set).
-bool giveFileToAccount(const QString& path, const QString& account);
 
 }  // namespace keldrin::config

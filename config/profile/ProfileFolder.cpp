@@ -41,7 +41,7 @@ QString profileNameProblemText(ProfileNameProblem problem)
 }
 
 ProfileFolder::ProfileFolder(const ProgramFolder& programFolder)
-    : path_(programFolder.file(QStringLiteral("Profile"))), templatePath_(programFolder.file(QStringLiteral("sr.dll")))
+    : folder_(programFolder), path_(programFolder.profilesFolder()), templatePath_(programFolder.profileTemplate())
 {}
 
 QStringList ProfileFolder::entries() const
@@ -57,7 +57,7 @@ QStringList ProfileFolder::entries() const
 
 QString ProfileFolder::profilePath(const QString& entry) const
 {
-    return resolveCaseInsensitive(joinPath(path_, entry + QStringLiteral(".kdn")));
+    return folder_.profilePath(entry);
 }
 
 bool ProfileFolder::exists(const QString& name) const

@@ -65,6 +65,7 @@ public:
     void remove(const QString& entry) const;
 
 private:
+    ProgramFolder folder_;
     QString path_;
     QString templatePath_;
 };

@@ -2,10 +2,13 @@
 
 #include "platform/database/JetDialect.h"
 #include "platform/database/Query.h"
+#include "platform/os/FileReplacement.h"
 #include "shared/ProfilePassword.h"
 #include "shared/ProfileStatements.h"
 #include "shared/TimeText.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace keldrin::config {
@@ -40,14 +43,6 @@ QStringList userLiterals(const UserPolicy& policy)
             column.member);
     }
     return literals;
-}
-
-QTime screenPeriodFromText(const QString& text)
-{
-    const int seconds = TimeTextToSeconds(text);
-    if (seconds <= 0 || seconds >= 24 * 3600)
-        return QTime(0, 0);
-    return QTime(0, 0).addSecs(seconds);
 }
 
 ProfileStore::ProfileStore(const Clock& clock) : connection_(clock) {}
@@ -116,18 +111,7 @@ void ProfileStore::writeUser(const UserPolicy& user)
 
 void ProfileStore::saveUser(const UserPolicy& user)
 {
-    connect();
-    try {
-        connection_.begin();
-        writeUser(user);
-        connection_.commit();
-    } catch (...) {
-        if (connection_.inTransaction())
-            connection_.rollback();
-        connection_.close();
-        throw;
-    }
-    connection_.close();
+    changeInCopy([&] { writeUser(user); });
 }
 
 void ProfileStore::rememberLogin(const QString& stored, const QString& typed)
@@ -138,13 +122,60 @@ void ProfileStore::rememberLogin(const QString& stored, const QString& typed)
         upgrade_.reset();
 }
 
+QString ProfileStore::copyBeside()
+{
+    const QString copy = QStringLiteral("%1.new-%2").arg(path_).arg(QCoreApplication::applicationPid());
+    QFile::remove(copy);  // left by an earlier save that failed half-way
+    connect();
+    try {
+        // A consistent copy whatever other connections read meanwhile.
+        connection_.executeScript(QStringLiteral("VACUUM INTO ") + jetQuoted(copy));
+    } catch (...) {
+        connection_.close();
+        QFile::remove(copy);
+        throw;
+    }
+    connection_.close();
+    return copy;
+}
+
+void ProfileStore::putInPlace(const QString& copy)
+{
+    try {
+        replaceKeepingOwnerAndMode(copy, path_);
+    } catch (const FileReplacementError& error) {
+        throw DatabaseError(QStringLiteral("cannot save the profile: %1").arg(QString::fromUtf8(error.what())).toStdString());
+    }
+}
+
+void ProfileStore::changeInCopy(const std::function<void()>& change)
+{
+    // The enforcers of all accounts read the profile, and a reader's open
+    // transaction would keep a write from finishing. So the change is made in a
+    // copy beside the profile and the copy renamed over it: no reader blocks a
+    // save, and every reader sees the old profile or the new one whole.
+    const QString copy = copyBeside();
+    try {
+        connection_.open(profiledb::editorConnectionText(copy), OpenMode::ReadWrite);
+        connection_.begin();
+        change();
+        connection_.commit();
+    } catch (...) {
+        if (connection_.inTransaction())
+            connection_.rollback();
+        connection_.close();
+        QFile::remove(copy);
+        throw;
+    }
+    connection_.close();
+    putInPlace(copy);
+}
+
 void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
 {
     if (upgrade_ && upgrade_->path != path_)
         upgrade_.reset();
-    connect();
-    try {
-        connection_.begin();
+    changeInCopy([&] {
         Query mainRead(connection_, profiledb::MainData);
         mainRead.open();
         const bool upgrading = upgrade_ && !mainRead.isEmpty() && !main.passwordEditorOpen
@@ -173,16 +204,9 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
         }
         if (user)
             writeUser(*user);
-        connection_.commit();
-        // Written, replaced by the editor's password, or changed by someone else.
-        upgrade_.reset();
-    } catch (...) {
-        if (connection_.inTransaction())
-            connection_.rollback();
-        connection_.close();
-        throw;
-    }
-    connection_.close();
+    });
+    // Written, replaced by the editor's password, or changed by someone else.
+    upgrade_.reset();
 }
 
 }  // namespace keldrin::config

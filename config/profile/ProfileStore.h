@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
 #include <optional>
 
 namespace keldrin::config {
@@ -34,6 +35,8 @@ struct MainSettingsInput {
 //
 // Failures throw DatabaseError with the engine's message (a missing file is
 // one); a failed save changes nothing in the file.
+//
+// The profiles folder is writable by root alone, so its paths are trusted.
 class ProfileStore {
 public:
     explicit ProfileStore(const Clock& clock);
@@ -55,10 +58,14 @@ public:
     // when the profile editor is open: its password is then hashed), inserted
     // with the editor's fields as they stand when it is empty. The user row:
     // updated when it exists, inserted otherwise. A password remembered by
-    // rememberLogin is hashed anew in the same transaction.
+    // rememberLogin is hashed anew in the same transaction. The change is made
+    // in a copy beside the profile ("<profile>.new-<pid>", removed on failure)
+    // that then replaces it under its name with its owner and mode, so a
+    // reader holding the profile open never blocks a save and sees no
+    // half-made change; the enforcer's watch sees a new file.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
     // Writes the account's Users row alone (updated, or inserted when it has
-    // none); table main is left as it is.
+    // none), through a copy as save() does; table main is left as it is.
     void saveUser(const UserPolicy& user);
 
     // The profile was opened with `typed`, which matched the stored password
@@ -76,6 +83,13 @@ private:
     };
 
     void connect();
+    // A copy of the profile beside it; its path.
+    QString copyBeside();
+    // Renames the copy over the profile, keeping the profile's owner and mode.
+    void putInPlace(const QString& copy);
+    // Runs `change` in one transaction on a copy of the profile, then puts the
+    // copy in place; on failure the copy is removed and the profile untouched.
+    void changeInCopy(const std::function<void()>& change);
     // The account's row, updated or inserted, in the open transaction.
     void writeUser(const UserPolicy& user);
 
@@ -93,8 +107,5 @@ QString profileNumberText(double value);
 // The 47 literals of a Users write, in column order, made from the one table
 // of Users columns.
 QStringList userLiterals(const UserPolicy& policy);
-// The screenshot period of a stored screentime text (any hours:minutes[:seconds]
-// text the enforcer reads); 00:00 when it does not parse or exceeds a day.
-QTime screenPeriodFromText(const QString& text);
 
 }  // namespace keldrin::config

@@ -45,7 +45,7 @@ StartupRegistration::StartupRegistration(const ProgramFolder& programFolder, QSt
 
 QString StartupRegistration::enforcerPath() const
 {
-    return folder_.file(QStringLiteral("kdnwatch"));
+    return folder_.program(QStringLiteral("kdnwatch"));
 }
 
 QString StartupRegistration::entryPath() const

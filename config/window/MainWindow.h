@@ -1,19 +1,11 @@
 #pragma once
 
-#include "config/profile/AccountFiles.h"
+#include "config/policy/EditedPolicy.h"
+#include "config/policy/ScheduleGridModel.h"
 #include "config/profile/LocalAccounts.h"
-#include "config/profile/ProfileFolder.h"
-#include "config/profile/ProfileStore.h"
-#include "config/window/EditedPolicy.h"
-#include "config/window/ScheduleGridModel.h"
-#include "shared/UserPolicy.h"
+#include "config/profile/ProfileFlow.h"
 
 #include <QMainWindow>
-
-#include <exception>
-
-class QSlider;
-class QLabel;
 
 namespace keldrin {
 class Registry;
@@ -21,12 +13,15 @@ class Registry;
 
 namespace keldrin::config {
 
+class AccountBar;
 class AccountButton;
 class GuardedTabWidget;
-class LoginDialog;
+class MainSettingsPage;
+class PolicyPage;
 class ProfileEditor;
-class ProfileNameDialog;
+class ProfileWindows;
 class Prompter;
+class WorkTimePage;
 
 // What the configuration program's main window works with.
 struct ConfigEnvironment {
@@ -43,11 +38,10 @@ struct ConfigEnvironment {
     QString autostartFolder;
 };
 
-// The main window: the account bar, the seven tabs with the policy of the
-// selected account, the menus and the bottom bar. It holds the controls and
-// wires their events; the policy being edited is read from and shown in the
-// controls as an EditedPolicy, the profile is read and written by a
-// ProfileStore, the profiles are listed by a ProfileFolder.
+// The main window: the menus, the account bar, the page control with one page
+// per tab and the bottom bar (Help, Apply, OK). It only composes: the pages
+// show and edit the policy, the profile flow opens profiles, loads and saves,
+// and the profile windows ask.
 //
 // Life: the constructor builds the window, registers the enforcer's start at
 // log-on and makes one button per local account; startUp() (right after the
@@ -57,49 +51,36 @@ struct ConfigEnvironment {
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    static inline const QString kApplicationTitle = QStringLiteral("Keldrin - Orvel Edition");
+    static inline const QString kApplicationTitle = ProfileFlow::kApplicationTitle;
 
     explicit MainWindow(const ConfigEnvironment& environment, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Restores the profile editor's stored selection and opens that profile.
-    void startUp();
+    void startUp() { flow_->startUp(); }
 
-    // The account whose button is down; empty when none.
-    const QString& currentUser() const { return currentUser_; }
-    const QString& currentProfilePath() const { return store_.path(); }
-    // Whether the parent chose to end the program (Cancel at the log-in).
-    bool endRequested() const { return endRequested_; }
+    const QString& currentUser() const { return flow_->currentUser(); }
+    const QString& currentProfilePath() const { return flow_->currentProfilePath(); }
+    bool endRequested() const { return flow_->endRequested(); }
 
     AccountButton* accountButton(const QString& account) const;
-    QList<AccountButton*> accountButtons() const { return buttons_; }
-    ProfileEditor& profileEditor() { return *editor_; }
-    LoginDialog& loginDialog() { return *login_; }
-    ProfileNameDialog& profileNameDialog() { return *nameDialog_; }
-    ScheduleGridModel& scheduleGrid() { return grid_; }
+    QList<AccountButton*> accountButtons() const;
+    ProfileEditor& profileEditor();
+    ScheduleGridModel& scheduleGrid();
+    MainSettingsPage& mainSettingsPage() { return *mainPage_; }
+    // Makes a tab the current one, as the View menu does.
+    void showPage(int index);
 
-    // The policy as the controls show it, and showing one in the controls.
+    // The policy as the pages show it, and showing one in every page.
     EditedPolicy editedPolicy() const;
     void showPolicy(const EditedPolicy& policy);
-    // The states of the content filter editor's buttons (the editor that shows
-    // them is not part of this window).
-    void setContentCategories(const ContentState& state) { content_ = state; }
 
-    // The saves: Apply / Help / File "Save Changes" (table main without the
-    // password, then the current user's row; nothing without a current user).
-    // Returns whether it wrote (false on no user or an error, which is shown).
-    bool saveChanges();
-    // Profile editor's Apply: table main with the password, after its checks.
-    bool applyProfileEditor();
-
+    // Apply / Help / File "Save Changes". Returns whether it wrote.
+    bool saveChanges() { return flow_->save(editedPolicy()); }
     // Menu actions.
-    void showProfileParameters();
-    void newProfile();
-    // Profile editor "Create New".
-    void createNewProfile();
-    // Opens the profile at the current path (asks to create a missing one, asks
-    // for the password unless the log-in window is open, loads table main).
-    void OpenProfile();
+    void showProfileParameters() { flow_->editProfileParameters(editedPolicy()); }
+    void newProfile() { flow_->newProfile(); }
+    void createNewProfile() { flow_->createNewProfile(); }
 
 signals:
     void programEndRequested();
@@ -109,53 +90,19 @@ protected:
 
 private:
     void buildMenus();
-    QWidget* buildMainTab();
-    QWidget* buildWorkTimeTab();
-    QWidget* buildFoldersTab();
-    QWidget* buildProgramsTab();
-    QWidget* buildInternetTab();
-    QWidget* buildOtherTab();
-    QWidget* buildStatisticTab();
-    void buildAccountBar();
+    void onAccountClicked(AccountButton* button);
+    void setAccountShown(const QString& account);
+    bool mayChangeTab();
     void registerStartup();
 
-    void onAccountClicked(AccountButton* button);
-    bool LoadUserPolicy(const QString& account);
-    void setAccountControlsEnabled(bool enabled);
-    void followPanels();
-    void onTrackBarChanged(int position);
-    bool mayChangeTab();
-    void openLogDatabase(const QString& account);
-
-    MainSettingsInput mainSettings(bool passwordEditorOpen) const;
-    void showMainSettings(const ProfileSettings& settings);
-    void showProfileEditorModal();
-    void storeProfileSelection();
-    void showError(const std::exception& error);
-    void notAvailableYet(const QString& what);
-    void requestEnd();
-
     ConfigEnvironment env_;
-    ProfileFolder profiles_;
-    ProfileStore store_;
-    AccountFiles accountFiles_;
-    ScheduleGridModel grid_;
-    ContentState content_{};
-    ProfileSettings openedSettings_;
-
+    ProfileWindows* windows_;
+    std::unique_ptr<ProfileFlow> flow_;
+    AccountBar* accountBar_ = nullptr;
     GuardedTabWidget* MainPage_ = nullptr;
-    QSlider* sTrackBar1_ = nullptr;
-    QLabel* KidsLabel_ = nullptr;
-    QWidget* basicSettings_ = nullptr;
-    QWidget* accountBar_ = nullptr;
-    QList<AccountButton*> buttons_;
-    ProfileEditor* editor_ = nullptr;
-    LoginDialog* login_ = nullptr;
-    ProfileNameDialog* nameDialog_ = nullptr;
-
-    QString currentUser_;
-    bool loginOpen_ = false;
-    bool endRequested_ = false;
+    MainSettingsPage* mainPage_ = nullptr;
+    WorkTimePage* workTimePage_ = nullptr;
+    QList<PolicyPage*> pages_;
 };
 
 }  // namespace keldrin::config

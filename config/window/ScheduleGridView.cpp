@@ -1,6 +1,6 @@
 #include "config/window/ScheduleGridView.h"
 
-#include "config/window/ScheduleGridModel.h"
+#include "config/policy/ScheduleGridModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -79,13 +79,22 @@ void ScheduleGridView::mousePressEvent(QMouseEvent* event)
         return;
     }
     setCurrentIndex(cell);
-    model_.toggle(cell);
+    model_.beginPainting(cell);
     event->accept();
 }
 
 void ScheduleGridView::mouseMoveEvent(QMouseEvent* event)
 {
-    event->accept();  // dragging selects no range of cells
+    // Dragging paints the cells passed over; it selects no range.
+    if (event->buttons().testFlag(Qt::LeftButton))
+        model_.paintOver(indexAt(event->position().toPoint()));
+    event->accept();
+}
+
+void ScheduleGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    model_.endPainting();
+    QTableView::mouseReleaseEvent(event);
 }
 
 void ScheduleGridView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -73,7 +73,7 @@ void Enforcer::startUp()
         if (SettingsKey(env_.registry).text(SettingsKey::ProfileList_Text).isEmpty())
             diagnostics_.add(QStringLiteral("no profile loaded: no profile is set active (zrnkd, Profile, "
                                             "Set Active); waiting for one in %1")
-                                 .arg(env_.folder.file(QStringLiteral("Profile"))));
+                                 .arg(env_.folder.profilesFolder()));
         else
             diagnostics_.add(QStringLiteral("no profile loaded: waiting for %1").arg(currentProfilePath_));
         timers_.profileTimer.start();
@@ -114,8 +114,9 @@ void Enforcer::runLoadPolicy(LoadVariant variant)
     // and the profile's stamp.
     const bool firstLoad = !policy_.loaded();
     if (firstLoad) {
-        userLogPath_ = logdb::userLogPath(env_.folder.path(), user_.name());
+        userLogPath_ = env_.folder.userLogPath(user_.name());
         currentProfileStamp_ = GetFileStamp(currentProfilePath_);
+        currentProfileIdentity_ = FileIdentity::ofPath(currentProfilePath_);
     }
     // A profile that cannot be read ends the load here: the policy in force and
     // the running checks stay as they are.
@@ -154,7 +155,7 @@ void Enforcer::applyScreenshotPeriod()
 
 void Enforcer::repairLogDatabase()
 {
-    const LogConnection::Outcome outcome = log_.connect(userLogPath_, logdb::templatePath(env_.folder.path()));
+    const LogConnection::Outcome outcome = log_.connect(userLogPath_, env_.folder.logTemplate());
     if (outcome == LogConnection::Outcome::Unavailable) {
         errors_.report(
             kLogSource,
@@ -178,21 +179,28 @@ void Enforcer::watchProfile()
     errors_.run(kWatchSource, [this] {
         const QString path = buildProfilePath();
         const DateTime stamp = GetFileStamp(path);
+        // The stamp has 2-second steps; a profile saved again within one step
+        // is a new file (the configuration program renames its saves into
+        // place), which the identity tells.
+        const FileIdentity identity = FileIdentity::ofPath(path);
+        const bool changed = stamp != currentProfileStamp_ || identity != currentProfileIdentity_;
         if (!policy_.loaded()) {
             // Idle: the first profile that appears is loaded, whoever is active.
             currentProfilePath_ = path;
-            if (QFileInfo(path).isFile() && stamp != currentProfileStamp_) {
+            if (QFileInfo(path).isFile() && changed) {
                 currentProfileStamp_ = stamp;
+                currentProfileIdentity_ = identity;
                 LoadPolicy(LoadVariant::Reload);
             }
             return;
         }
         if (path == currentProfilePath_) {
-            if (stamp == currentProfileStamp_ || !user_.isActive())
+            if (!changed || !user_.isActive())
                 return;
         }
         currentProfilePath_ = path;
         currentProfileStamp_ = stamp;
+        currentProfileIdentity_ = identity;
         LoadPolicy(LoadVariant::Reload);
     });
 }

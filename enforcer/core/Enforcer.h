@@ -15,6 +15,7 @@
 #include "enforcer/core/StartupSettings.h"
 #include "enforcer/core/TimeLog.h"
 #include "platform/DateTime.h"
+#include "platform/FileIdentity.h"
 
 #include <QObject>
 #include <QTimer>
@@ -148,6 +149,7 @@ private:
     bool exited_ = false;
     QString currentProfilePath_;
     DateTime currentProfileStamp_{-1.0};
+    FileIdentity currentProfileIdentity_;
     QString userLogPath_;
 
     std::vector<std::unique_ptr<EnforcerSubsystem>> subsystems_;

@@ -1,5 +1,6 @@
 #include "enforcer/core/LogConnection.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/database/Query.h"
 #include "shared/LogDatabaseFormat.h"
 
@@ -74,10 +75,11 @@ void LogConnection::openLog(const QString& path)
 
 std::optional<LogConnection::FileNode> LogConnection::nodeOf(const QString& path)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    const FileIdentity identity = FileIdentity::ofPath(path);
+    if (identity == FileIdentity{})
         return std::nullopt;
-    return FileNode{status.st_dev, status.st_ino, status.st_ctim};
+    return FileNode{static_cast<dev_t>(identity.device), static_cast<ino_t>(identity.inode),
+                    timespec{static_cast<time_t>(identity.ctimeSeconds), static_cast<long>(identity.ctimeNanoseconds)}};
 }
 
 bool LogConnection::checkFile()
@@ -128,20 +130,18 @@ bool LogConnection::moveAside(const QString& path)
     return true;
 }
 
-bool LogConnection::copyTemplate(const QString& templatePath, const QString& path)
+bool LogConnection::makeLog(const QString& templatePath, const QString& path, bool& made)
 {
-    if (!QFileInfo(templatePath).isFile()) {
-        errorText_ = QStringLiteral("the log template %1 is missing").arg(templatePath);
+    try {
+        const SharedFolder::Outcome outcome = logdb::ensureUserLog(path, templatePath, processFileOwner());
+        made = outcome.made;
+        if (!outcome.movedAside.isEmpty())
+            movedAside_ = outcome.movedAside;
+        return true;
+    } catch (const SharedFolderError& error) {
+        errorText_ = QStringLiteral("cannot make the log: %1").arg(QString::fromStdString(error.what()));
         return false;
     }
-    QFile source(templatePath);
-    if (!source.copy(path)) {
-        errorText_ = QStringLiteral("cannot make the log %1: %2").arg(path, source.errorString());
-        return false;
-    }
-    // A copy keeps the template's mode; the log is the account's own.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
 }
 
 LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const QString& templatePath)
@@ -151,17 +151,20 @@ LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const 
     errorText_.clear();
     movedAside_.clear();
 
-    const bool existed = QFileInfo::exists(userLogPath) || QFileInfo(userLogPath).isSymLink();
-    if (!existed && !copyTemplate(templatePath, userLogPath))
+    // The log folder is shared: a link or another account's file at the path is
+    // moved aside unopened (where this account may), so nothing is opened
+    // through a name someone else chose.
+    bool made = false;
+    if (!makeLog(templatePath, userLogPath, made))
         return Outcome::Unavailable;
     // A damage found in a file that is gone now leaves nothing to keep.
-    if (!foundDamaged || !existed) {
+    if (!foundDamaged || made) {
         restoreOwnerAccess(userLogPath);
         for (const char* suffix : kCompanionSuffixes)
             restoreOwnerAccess(userLogPath + QLatin1String(suffix));
         try {
             openLog(userLogPath);
-            return Outcome::Connected;
+            return movedAside_.isEmpty() ? Outcome::Connected : Outcome::Replaced;
         } catch (const DatabaseError& error) {
             errorText_ = QString::fromStdString(error.what());
             // Only what is no log is replaced; a log that cannot be opened or
@@ -172,7 +175,7 @@ LogConnection::Outcome LogConnection::connect(const QString& userLogPath, const 
         }
     }
     // Not a log (or a first copy that does not open): keep it for the parent and start again.
-    if (!moveAside(userLogPath) || !copyTemplate(templatePath, userLogPath))
+    if (!moveAside(userLogPath) || !makeLog(templatePath, userLogPath, made))
         return Outcome::Unavailable;
     try {
         openLog(userLogPath);

@@ -30,14 +30,17 @@ class LogConnection {
 public:
     enum class Outcome {
         Connected,  // the existing log (or a first one made from the template)
-        Replaced,  // a damaged log was moved aside and a new one made
+        Replaced,  // a damaged log, or what was not this account's file, was moved aside and a new one made
         Unavailable,  // no usable log: see errorText()
     };
 
     LogConnection(const Clock& clock, QString account);
 
     // Connects read-write with WAL to `userLogPath`, copying `templatePath` there
-    // when no file is there. A damaged file (see above) is renamed to
+    // when no file is there; a link or another account's file there is moved
+    // aside unopened where this account may (logdb::ensureUserLog: always as
+    // root; an account cannot move another's file in the shared folder, and
+    // stays unconnected). A damaged file (see above) is renamed to
     // "<path>.damaged-<yyyymmdd-hhmmss>" (with its -wal and -shm files) and
     // replaced by a copy of the template. Never throws.
     Outcome connect(const QString& userLogPath, const QString& templatePath);
@@ -70,7 +73,9 @@ private:
     // Opens the file and checks that it holds the log's tables. Throws DatabaseError.
     void openLog(const QString& path);
     bool moveAside(const QString& path);
-    bool copyTemplate(const QString& templatePath, const QString& path);
+    // Makes sure the log at `path` is this account's own file, copying the
+    // template when there is none; `made` tells which. False with errorText().
+    bool makeLog(const QString& templatePath, const QString& path, bool& made);
 
     // What identifies the connected file: device and inode; the change time
     // says when its header must be read again.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/os/SharedMemory.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace keldrin::enforcer {
 
@@ -16,8 +20,9 @@ class DiagnosticLog;
 // created with the value 1, never taken by the enforcer) "/ZRNWARDSyncMutexName-<uid>",
 // <uid> being the numeric user id of the process. POSIX names are global to the
 // machine while several users' enforcers run at once; the suffix gives every
-// account its own pair, and shm_open's owner-only mode (0600) keeps other
-// accounts out. A second instance of the same account (on another display)
+// account its own pair, and their owner-only mode (0600) keeps other accounts
+// out; a pair another account made first is never used (SharedMemoryBlock,
+// NamedSemaphore). A second instance of the same account (on another display)
 // shares the pair.
 //
 // The block is 4 MiB, read-write, all zero except the first 32-bit little-endian
@@ -63,8 +68,8 @@ private:
 
     DiagnosticLog& log_;
     QString suffix_;
-    void* block_ = nullptr;
-    void* semaphore_ = nullptr;  // sem_t*
+    std::unique_ptr<SharedMemoryBlock> block_;
+    std::unique_ptr<NamedSemaphore> semaphore_;
 };
 
 }  // namespace keldrin::enforcer

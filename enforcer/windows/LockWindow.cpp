@@ -160,7 +160,7 @@ QString LockWindow::ApplySkin()
     QString sheetPath;
     QString sheet;
     if (usable) {
-        sheetPath = resolveCaseInsensitive(folder_.file(QStringLiteral("Skins/") + name + QStringLiteral(".qss")));
+        sheetPath = resolveCaseInsensitive(joinPath(folder_.skinsFolder(), name + QStringLiteral(".qss")));
         QFile file(sheetPath);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
             sheet = QString::fromUtf8(file.readAll());

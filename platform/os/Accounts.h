@@ -21,4 +21,7 @@ public:
 // its effective user id (the number itself when there is no entry).
 QString systemProcessUserName();
 
+// Whether this process may administer the machine: its effective user is root.
+bool processIsAdministrator();
+
 }  // namespace keldrin

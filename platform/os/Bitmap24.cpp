@@ -1,6 +1,8 @@
 #include "platform/os/Bitmap24.h"
 
-#include <QSaveFile>
+#include "platform/os/SharedFolder.h"
+
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -51,15 +53,20 @@ bool Bitmap24::save(const QString& path, QString& error) const
     put<uint32_t>(at, 0);  // colours used
     put<uint32_t>(at, 0);  // important colours
 
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.write(reinterpret_cast<const char*>(header.data()), header.size()) == static_cast<qint64>(header.size())
-        && file.write(reinterpret_cast<const char*>(data_.data()), static_cast<qint64>(data_.size()))
-            == static_cast<qint64>(data_.size())
-        && file.commit();
-    if (!written)
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return written;
+    // Written beside the file and renamed over it, never through a link: the
+    // screenshot folder may lie where other accounts can write.
+    const QFileInfo file(path);
+    try {
+        SharedFolder(file.absolutePath())
+            .replaceFile(file.fileName(),
+                         {QByteArrayView(reinterpret_cast<const char*>(header.data()), qsizetype(header.size())),
+                          QByteArrayView(reinterpret_cast<const char*>(data_.data()), qsizetype(data_.size()))},
+                         0644);
+    } catch (const SharedFolderError& failure) {
+        error = QString::fromStdString(failure.what());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace keldrin

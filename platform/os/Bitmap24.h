@@ -22,9 +22,11 @@ public:
     const uint8_t* row(int y) const { return data_.data() + rowOffset(y); }
 
     // Writes the picture as a BMP file (BITMAPINFOHEADER, uncompressed) to
-    // `path`, replacing a file of that name as a whole (written aside, then
-    // renamed). Returns false with the reason in `error` when the file cannot be
-    // written (a missing folder, no rights, a full disk).
+    // `path` with mode 0644, replacing whatever stood at that name as a whole
+    // (written aside, then renamed; a link there is replaced, never followed).
+    // The folder must be the writer's own or root's, not a link. Returns false
+    // with the reason in `error` when the file cannot be written (a missing or
+    // foreign folder, no rights, a full disk).
     bool save(const QString& path, QString& error) const;
 
 private:

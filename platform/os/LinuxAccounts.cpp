@@ -43,6 +43,11 @@ QString systemProcessUserName()
     return QString::number(geteuid());
 }
 
+bool processIsAdministrator()
+{
+    return geteuid() == 0;
+}
+
 QString LinuxAccounts::processUserName() const
 {
     return systemProcessUserName();

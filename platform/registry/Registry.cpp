@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/os/FileDescriptor.h"
 #include "platform/registry/Hive.h"
 
 #include <QDir>
@@ -35,30 +36,6 @@ size_t slot(RegistryRoot root)
     throw RegistryError((message + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
 
-// Owns a file descriptor.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now; 0 or the error.
-    int close()
-    {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // A descriptor, or -1 with errno set.
 int openFile(const QString& path, int flags, mode_t mode = 0)
@@ -85,20 +62,6 @@ int readAll(int fd, QByteArray& out)
     }
 }
 
-// 0 or the error.
-int writeAll(int fd, const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t count = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (count >= 0)
-            done += count;
-        else if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 // A hive file as read: error 0 on success (status and text are then set),
 // ENOENT or ENOTDIR when it is missing.
 struct HiveFile {
@@ -109,17 +72,21 @@ struct HiveFile {
     bool missing() const { return error == ENOENT || error == ENOTDIR; }
 };
 
+// The user hives lie in a folder every account can write: a link there is not
+// followed (ELOOP), and a pipe put there does not hold the reader.
 HiveFile readHiveFile(const QString& path)
 {
     HiveFile file;
-    const int fd = openFile(path, O_RDONLY);
+    const int fd = openFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         file.error = errno;
         return file;
     }
-    const FileHandle handle(fd);
+    const FileDescriptor handle(fd);
     if (::fstat(fd, &file.status) != 0)
         file.error = errno;
+    else if (!S_ISREG(file.status.st_mode))
+        file.error = S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL;
     else
         file.error = readAll(fd, file.text);
     return file;
@@ -130,10 +97,15 @@ HiveFile readHiveFile(const QString& path)
 class WriterLock {
 public:
     explicit WriterLock(const QString& hivePath)
-        : path_(hivePath + QStringLiteral(".lock")), handle_(openFile(path_, O_RDONLY | O_CREAT, 0666))
+        : path_(hivePath + QStringLiteral(".lock")),
+          handle_(openFile(path_, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666))
     {
-        if (handle_.get() < 0)
+        // Never made or opened through a link, never a pipe or a device.
+        struct stat status {};
+        if (handle_.get() < 0 || ::fstat(handle_.get(), &status) != 0)
             fail(QStringLiteral("Cannot open the lock file %1 of registry hive %2").arg(path_, hivePath), errno);
+        if (!S_ISREG(status.st_mode))
+            fail(QStringLiteral("Cannot use the lock file %1 of registry hive %2").arg(path_, hivePath), EINVAL);
         while (::flock(handle_.get(), LOCK_EX) != 0) {
             if (errno != EINTR)
                 fail(QStringLiteral("Cannot lock registry hive %1").arg(hivePath), errno);
@@ -142,7 +114,7 @@ public:
 
 private:
     QString path_;
-    FileHandle handle_;
+    FileDescriptor handle_;
 };
 
 bool later(const timespec& a, const timespec& b)
@@ -182,7 +154,7 @@ struct stat replaceFile(const QString& path, const QByteArray& text, const struc
     if (fd < 0)
         fail(QStringLiteral("Cannot create a temporary file for registry hive %1").arg(path), errno);
 
-    FileHandle handle(fd);
+    FileDescriptor handle(fd);
     struct stat written {};
     const int error = [&] {
         if (::fchmod(fd, previous ? previous->st_mode & 07777 : newFileMode) != 0)
@@ -233,7 +205,7 @@ const Hive& Registry::hive(RegistryRoot root) const
 
     std::optional<FileIdentity> identity;
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
         identity = FileIdentity::of(status);
     else if (errno == ENOENT || errno == ENOTDIR)
         identity = FileIdentity{};
@@ -301,6 +273,19 @@ void Registry::store(RegistryRoot root, const QString& keyPath, const HiveValue&
     if (const HiveValue* current = hive(root).value(keyPath, value.name); current && current->sameData(value))
         return;
     modify(root, [&](Hive& hive) { return hive.setValue(keyPath, value); });
+}
+
+SharedFolder::Outcome Registry::ensureUserHive(const FileOwner& owner)
+{
+    const QFileInfo hive(hivePath(RegistryRoot::CurrentUser));
+    cache_[slot(RegistryRoot::CurrentUser)] = {};
+    try {
+        return SharedFolder(hive.absolutePath()).ensureFile(hive.fileName(), owner, 0600, [] {
+            return Hive(rootName(RegistryRoot::CurrentUser)).text();
+        });
+    } catch (const SharedFolderError& error) {
+        throw RegistryError(error.what());
+    }
 }
 
 void Registry::modify(RegistryRoot root, const std::function<bool(Hive&)>& change)

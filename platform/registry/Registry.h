@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/os/SharedFolder.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,11 @@ public:
 // permissions of the file it replaces; each write makes the file's modification
 // time later than the previous one, so a changed hive always has a new identity.
 //
+// The folder of the user hives is writable by every account, so a hive or lock
+// file is never opened through a symbolic link, nor as anything but a regular
+// file: such a hive reads as empty and a write to it throws (the configuration
+// program moves it aside when it makes the account's hive, see SharedFolder).
+//
 // Reads never throw: a missing or unreadable hive reads as empty. Each object
 // caches the parsed hive of each root while the file's identity (device, inode,
 // size, modification time) stays the same. An object is used by one thread at a
@@ -71,6 +77,13 @@ public:
 
     // The hive file of a root (created on first write).
     QString hivePath(RegistryRoot root) const;
+
+    // Makes sure the account's user hive is a regular file of `owner` with mode
+    // 0600, an empty hive when it is missing. The folder of the user hives is
+    // writable by every account, so whatever else stands at the hive's name is
+    // moved aside first (SharedFolder::ensureFile); a root caller gives the
+    // hive to its account this way. Returns what was done; throws RegistryError.
+    SharedFolder::Outcome ensureUserHive(const FileOwner& owner);
 
 private:
     struct CachedHive {

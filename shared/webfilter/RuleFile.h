@@ -15,13 +15,10 @@ public:
 };
 
 // The rules of a rule file's bytes, one per line, as stored (not trimmed):
-// - a byte-order mark selects UTF-8 (EF BB BF), UTF-16 little-endian (FF FE) or
-//   big-endian (FE FF); without one the bytes are Latin-1, the 8-bit code page
-//   that also decodes the proxy's request and response text, so a rule of 8-bit
-//   characters meets the same characters in a request;
-// - decoding stops at the first NUL character;
-// - lines end at CR LF, a lone CR or a lone LF; a line break after the last line
-//   adds no empty line, an empty line elsewhere is an empty item.
+// decodeTextLines, the reader of the files the configuration program writes
+// (a byte-order mark selects UTF-8 or UTF-16; without one the bytes are
+// Latin-1, the code page that also decodes the proxy's request and response
+// text, so a rule of 8-bit characters meets the same characters in a request).
 QStringList decodeRuleFile(const QByteArray& bytes);
 
 // Reads and decodes the file at `path`. Throws RuleFileError (with the path and

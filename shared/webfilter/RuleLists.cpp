@@ -4,29 +4,25 @@
 #include "shared/ContentCategories.h"
 #include "shared/webfilter/RuleFile.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace keldrin {
 
 RuleLists::RuleLists(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
 
 RuleLists::ListFile RuleLists::findFile(std::size_t list, QString& path) const
 {
-    const QString name = list < kCategoryCount ? QStringLiteral("b%1").arg(list + 1) : kOwnRulesFile;
+    const QString name = list < kCategoryCount ? ProgramFolder::categoryRulesFileName(static_cast<int>(list) + 1)
+                                               : kOwnRulesFile;
     path = joinPath(profileFolder_, name);
-    struct ::stat status {};
-    bool found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
-    if (!found) {  // only a name in other letters costs a folder listing
+    std::optional<FileIdentity> identity = FileIdentity::ofRegularFile(path);
+    if (!identity) {  // only a name in other letters costs a folder listing
         path = resolveCaseInsensitive(path);
-        found = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+        identity = FileIdentity::ofRegularFile(path);
     }
     ListFile file;
     file.selected = true;
-    if (found && S_ISREG(status.st_mode)) {
+    if (identity) {
         file.exists = true;
-        file.identity = FileIdentity::of(status);
+        file.identity = *identity;
     }
     return file;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/ProgramFolder.h"
 #include "shared/webfilter/RuleMatcher.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ namespace keldrin {
 class RuleLists {
 public:
     static constexpr int kCategoryCount = 8;
-    static inline const QString kOwnRulesFile = QStringLiteral("OwnContent.rules");
+    static inline const QString kOwnRulesFile = ProgramFolder::kOwnRulesFileName;
 
     explicit RuleLists(QString profileFolder);
 

@@ -1,6 +1,6 @@
 // The four age presets: what each sets, and what every preset leaves alone.
 
-#include "config/window/AgePresets.h"
+#include "config/policy/AgePresets.h"
 #include "shared/ContentCategories.h"
 #include "tests/config/ConfigTestSupport.h"
 

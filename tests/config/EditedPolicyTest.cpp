@@ -1,7 +1,7 @@
 // The policy being edited: loading a row, the values of an account without a
 // row, and the row the controls stand for.
 
-#include "config/window/EditedPolicy.h"
+#include "config/policy/EditedPolicy.h"
 #include "shared/ScheduleFormat.h"
 #include "tests/config/ConfigTestSupport.h"
 

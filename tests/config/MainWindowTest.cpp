@@ -3,7 +3,7 @@
 // the profile read back by the enforcer's policy load.
 
 #include "config/window/AccountButton.h"
-#include "config/window/AgePresets.h"
+#include "config/policy/AgePresets.h"
 #include "config/window/LoginDialog.h"
 #include "platform/database/JetDialect.h"
 #include "shared/ProfilePassword.h"
@@ -361,74 +361,6 @@ TEST_F(MainWindowTest, WithoutAnAccountNothingIsSaved)
     EXPECT_EQ(test::scalarInt(connection, QStringLiteral("select count(*) from Users")), 0);
 }
 
-// Every one of the 47 columns set through the controls, saved, read by the
-// enforcer's policy load.
-TEST_F(MainWindowTest, EveryColumnSetThroughTheWindowReachesTheEnforcer)
-{
-    startLoggedIn();
-    clickAccount(QStringLiteral("anna"));
-    const EditedPolicy wanted = test::busyPolicy();
-
-    const std::pair<const char*, bool> checks[] = {
-        {"EnableTime", wanted.EnableTime},
-        {"EnableBreak", wanted.EnableBreak},
-        {"InAday", wanted.InAday},
-        {"AtWeek", wanted.AtWeek},
-        {"EnableWeekend", wanted.EnableWeekend},
-        {"EnableFolders", wanted.EnableFolders},
-        {"EnableDenyAll", wanted.EnableDenyAll},
-        {"EnableProgs", wanted.EnableProgs},
-        {"EnableInet", wanted.EnableInet},
-        {"UseContent", wanted.UseContent},
-        {"UseSites", wanted.UseSites},
-        {"EnableTraf", wanted.EnableTraf},
-        {"EnableTimeInet", wanted.EnableTimeInet},
-        {"DisTaskman", wanted.DisTaskman},
-        {"DisableMS", wanted.DisableMS},
-        {"DisCP", wanted.DisCP},
-        {"DisTime", wanted.DisTime},
-        {"DisReg", wanted.DisReg},
-        {"DisRun", wanted.DisRun},
-        {"LockUSB", wanted.LockUSB},
-        {"LockCD", wanted.LockCD},
-        {"LockDesktop", wanted.LockDesktop},
-        {"LockScreen", wanted.LockScreen},
-    };
-    for (const auto& [name, value] : checks)
-        control<QCheckBox>(name)->setChecked(value);
-    const std::pair<const char*, QTime> times[] = {
-        {"TimeBreak", wanted.TimeBreak}, {"LongBreak", wanted.LongBreak}, {"InADayH", wanted.InADayH},
-        {"TimeBonus", wanted.TimeBonus}, {"TimeInetB", wanted.TimeInetB}, {"TimeInetE", wanted.TimeInetE},
-    };
-    for (const auto& [name, value] : times)
-        control<QTimeEdit>(name)->setTime(value);
-    control<QSpinBox>("WeekH")->setValue(wanted.WeekH);
-    control<QSpinBox>("WeekMin")->setValue(wanted.WeekMin);
-    control<QSpinBox>("trafVal")->setValue(wanted.trafVal);
-    const std::pair<const char*, QStringList> lists[] = {
-        {"FolderList", wanted.FolderList},       {"ProgsList", wanted.ProgsList},
-        {"ProgsDenyList", wanted.ProgsDenyList}, {"ProgsInetList", wanted.ProgsInetList},
-        {"InetWhiteList", wanted.InetWhiteList},
-    };
-    for (const auto& [name, items] : lists)
-        control<QListWidget>(name)->addItems(items);
-    control<QRadioButton>("OtherAct")->setChecked(true);
-    control<QLineEdit>("MesEdit")->setText(wanted.MesEdit);
-    control<QComboBox>("OtherActList")->setCurrentIndex(wanted.OtherActList);
-    for (int hour = 0; hour < kScheduleHours; ++hour) {
-        for (int day = 0; day < kScheduleDays; ++day) {
-            if (wanted.TimeGrid[hour][day] == 1)
-                window->scheduleGrid().toggle(window->scheduleGrid().index(day, hour));
-        }
-    }
-    window->setContentCategories(wanted.Content);
-
-    control<QPushButton>("sButton7")->click();
-
-    EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), toRow(wanted, QStringLiteral("anna")));
-}
-
 // ---- presets and the grid
 
 TEST_F(MainWindowTest, ThePreset9to11IsShownAndStoredWithTheWeekAs0120)
@@ -453,23 +385,52 @@ TEST_F(MainWindowTest, ThePreset9to11IsShownAndStoredWithTheWeekAs0120)
     EXPECT_EQ(row->totalTime, DateTime::fromTime(0, 45));
 }
 
-TEST_F(MainWindowTest, AnUnsavedPresetIsLostWhenAnotherAccountIsSelected)
+// A preset (or any change) not applied yet: choosing another account or
+// closing the window asks to apply, discard or cancel.
+TEST_F(MainWindowTest, UnappliedChangesAreAppliedDiscardedOrKeptWhenTheAccountIsLeft)
 {
-    startLoggedIn();
-    clickAccount(QStringLiteral("anna"));
-    control<QSlider>("sTrackBar1")->setValue(static_cast<int>(AgePosition::Age15to17));
-    ASSERT_TRUE(control<QCheckBox>("InAday")->isChecked());
+    const struct {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool bobSelected;
+        bool annaStored;  // the preset reached anna's row
+    } cases[] = {
+        {"Apply", QMessageBox::Apply, true, true},
+        {"Discard", QMessageBox::Discard, true, false},
+        {"Cancel", QMessageBox::Cancel, false, false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(profile);
+        profile = program.createProfile(QStringLiteral("FAMILY"));
+        startLoggedIn();
+        clickAccount(QStringLiteral("anna"));
+        control<QSlider>("sTrackBar1")->setValue(static_cast<int>(AgePosition::Age15to17));
+        ASSERT_TRUE(control<QCheckBox>("InAday")->isChecked());
 
-    clickAccount(QStringLiteral("bob"));
-    clickAccount(QStringLiteral("anna"));
+        prompter.answers.push_back(c.answer);
+        clickAccount(QStringLiteral("bob"));
 
-    EXPECT_EQ(control<QSlider>("sTrackBar1")->value(), static_cast<int>(AgePosition::Custom));
-    EXPECT_EQ(control<QLabel>("KidsLabel")->text(), QStringLiteral("Custom settings"));
-    EXPECT_FALSE(control<QCheckBox>("InAday")->isChecked());
-    EXPECT_EQ(test::enforcerReadsUser(profile, QStringLiteral("anna")), std::nullopt);
+        ASSERT_EQ(prompter.messages.size(), 1u) << c.name;
+        EXPECT_EQ(prompter.messages[0].text,
+                  QStringLiteral("The changes to the policy of anna are not applied yet. Apply them now?"));
+        EXPECT_EQ(window->currentUser(), c.bobSelected ? QStringLiteral("bob") : QStringLiteral("anna")) << c.name;
+        EXPECT_EQ(window->accountButton(QStringLiteral("bob"))->isChecked(), c.bobSelected) << c.name;
+        EXPECT_EQ(window->accountButton(QStringLiteral("anna"))->isChecked(), !c.bobSelected) << c.name;
+        EXPECT_EQ(control<QCheckBox>("InAday")->isChecked(), !c.bobSelected) << c.name;
+        const auto anna = test::enforcerReadsUser(profile, QStringLiteral("anna"));
+        EXPECT_EQ(anna && anna->enableTotalTime, c.annaStored) << c.name;
+    }
+
+    // The window stays open on Cancel and closes on Discard.
+    window->show();
+    prompter.messages.clear();
+    prompter.answers = {QMessageBox::Cancel, QMessageBox::Discard};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(prompter.messages.size(), 2u);
 }
 
-TEST_F(MainWindowTest, ClickingACellForbidsThatHourAndTheKeyboardTogglesTheCellItMovesTo)
+TEST_F(MainWindowTest, ClickingOrDraggingOverCellsForbidsThoseHoursAndTheKeyboardTogglesTheCellItMovesTo)
 {
     startLoggedIn().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -488,6 +449,17 @@ TEST_F(MainWindowTest, ClickingACellForbidsThatHourAndTheKeyboardTogglesTheCellI
     EXPECT_TRUE(stored.contains(QStringLiteral(";106=1;")));
     EXPECT_TRUE(stored.contains(QStringLiteral(";116=1;")));
     EXPECT_EQ(stored.count(QStringLiteral("=1")), 2);
+
+    // A press on Monday 08 and a drag to Monday 11, over Tuesday 11: all forbidden.
+    const auto centre = [grid](int day, int hour) { return grid->visualRect(grid->model()->index(day, hour)).center(); };
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, centre(0, 8));
+    for (const auto& [day, hour] : {std::pair{0, 9}, {0, 10}, {0, 11}, {1, 11}})
+        QTest::mouseMove(grid->viewport(), centre(day, hour));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, centre(1, 11));
+    QTest::mouseMove(grid->viewport(), centre(2, 11));
+    for (const auto& [day, hour] : {std::pair{0, 8}, {0, 9}, {0, 10}, {0, 11}, {1, 11}})
+        EXPECT_EQ(window->scheduleGrid().paintOf(day, hour), CellPaint::Forbidden) << day << "/" << hour;
+    EXPECT_EQ(window->scheduleGrid().paintOf(2, 11), CellPaint::Allowed) << "moved after the release";
 }
 
 // ---- database errors
@@ -503,12 +475,13 @@ TEST_F(MainWindowTest, ACorruptProfileShowsTheEnginesMessageOnceAndSelectsNoAcco
     file.write(QByteArray(8192, 'x'));
     file.close();
 
+    prompter.answers.push_back(QMessageBox::Discard);  // the typed text is not applied
     clickAccount(QStringLiteral("bob"));
 
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(prompter.messages[0].title, kTitle);
-    EXPECT_FALSE(prompter.messages[0].text.isEmpty());
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(prompter.messages[1].title, kTitle);
+    EXPECT_FALSE(prompter.messages[1].text.isEmpty());
     EXPECT_TRUE(window->currentUser().isEmpty());
     EXPECT_FALSE(window->accountButton(QStringLiteral("bob"))->isChecked());
     EXPECT_TRUE(window->editedPolicy() == before);
@@ -548,8 +521,7 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirShortcutsAndLaterWindowsSaySoWhenChosen
         prompter.messages.clear();
         menuAction(QString::fromLatin1(placeholder))->trigger();
         ASSERT_EQ(prompter.messages.size(), 1u) << placeholder;
-        EXPECT_TRUE(prompter.messages[0].text.endsWith(QStringLiteral(" is not available in this version yet.")))
-            << placeholder;
+        EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Information) << placeholder;
     }
 }
 

@@ -4,7 +4,7 @@
 // nothing.
 
 #include "config/profile/ProfileStore.h"
-#include "config/window/EditedPolicy.h"
+#include "config/policy/EditedPolicy.h"
 #include "platform/database/DatabaseError.h"
 #include "shared/ProfilePassword.h"
 #include "tests/config/ConfigTestSupport.h"
@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
+
+#include <sqlite3.h>
 
 namespace keldrin::config {
 namespace {
@@ -189,6 +192,36 @@ TEST_F(ProfileStoreTest, MissingOrCorruptProfilesFailWithTheEnginesMessageAndCre
     } catch (const DatabaseError& error) {
         EXPECT_FALSE(QString::fromStdString(error.what()).isEmpty());
     }
+}
+
+// Every account's enforcer may read the profile, and a child can hold a read
+// transaction open on it as long as it likes: the save still goes through at
+// once, the reader keeps the profile it opened, and the next reader gets the
+// new one whole, with the old file's mode and nothing left beside it.
+TEST_F(ProfileStoreTest, AReaderHoldingTheProfileOpenDoesNotBlockTheSave)
+{
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(store.path()).constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto countRows = [reader] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(reader, "select count(*) from Users", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const int rows = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return rows;
+    };
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(countRows(), 0);  // holds the read lock from here on
+
+    EXPECT_NO_THROW(store.save(mainInput(), toRow(EditedPolicy{}, QStringLiteral("anna"))));
+
+    EXPECT_EQ(countRows(), 0) << "the reader keeps the profile it opened";
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_TRUE(test::enforcerReadsUser(store.path(), QStringLiteral("anna")));
+    EXPECT_EQ(test::modeOf(store.path()), 0644u);
+    EXPECT_EQ(QDir(program.file("Profile")).entryList(QDir::Files | QDir::Hidden), QStringList{"KIDS.kdn"});
 }
 
 TEST(ProfileStoreFormats, ScreenPeriodReadsAnyTimeTextTheEnforcerReads)

@@ -1,6 +1,6 @@
 // The schedule grid model: cells, toggling, colours and the stored keys.
 
-#include "config/window/ScheduleGridModel.h"
+#include "config/policy/ScheduleGridModel.h"
 #include "shared/ScheduleFormat.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,35 @@ TEST(ScheduleGridModel, AStoredValueOtherThanOneBecomesOneWhenToggled)
     EXPECT_EQ(model.paintOf(2, 4), CellPaint::Allowed);
     model.toggle(model.index(2, 4));
     EXPECT_EQ(model.grid()[4][2], 1);
+}
+
+// A press and drag paints every cell passed over with the pressed cell's new
+// value, whatever each held; without a press nothing is painted.
+TEST(ScheduleGridModel, DraggingPaintsThePressedCellsNewValue)
+{
+    const struct {
+        const char* name;
+        int pressedBefore;  // the pressed cell's value before the press
+        int expected;  // every cell passed over afterwards
+    } cases[] = {{"forbidding", 0, 1}, {"allowing", 1, 0}};
+    for (const auto& c : cases) {
+        ScheduleGridModel model;
+        ScheduleGrid grid{};
+        grid[8][0] = c.pressedBefore;
+        grid[10][0] = 1;  // passed over, already forbidden
+        model.setGrid(grid);
+
+        model.beginPainting(model.index(0, 8));
+        for (int hour = 9; hour <= 11; ++hour)
+            model.paintOver(model.index(0, hour));
+        model.paintOver(model.index(1, 11));
+        model.endPainting();
+        model.paintOver(model.index(2, 11));
+
+        for (const auto& [day, hour] : {std::pair{0, 8}, {0, 9}, {0, 10}, {0, 11}, {1, 11}})
+            EXPECT_EQ(model.grid()[hour][day], c.expected) << c.name << " " << day << "/" << hour;
+        EXPECT_EQ(model.grid()[11][2], 0) << c.name << ": painted after the press ended";
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/os/FileDescriptor.h"
 #include "platform/os/LinuxPeerSocketOwner.h"
 
 #include <gtest/gtest.h>
@@ -30,27 +31,7 @@ constexpr struct {
     Source source;
 } kSources[] = {{"sock_diag", Source::KernelQuery}, {"/proc/net", Source::ProcFilesOnly}};
 
-// A descriptor closed with the object.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+using Descriptor = FileDescriptor;
 
 // A listening socket on the loopback address of a family, on a port of the system's choice.
 class LoopbackListener {

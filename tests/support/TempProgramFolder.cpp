@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace keldrin::test {
 
 QString builtTemplateFolder()
@@ -18,6 +20,11 @@ TempProgramFolder::TempProgramFolder()
     const QDir root(dir_.path());
     for (const char* sub : {"Profile", "Log", "Registry/HKCU"})
         root.mkpath(QString::fromLatin1(sub));
+    // As installed: every account's enforcer makes its own files in these two,
+    // so they are sticky and writable by all, and what the tests make there
+    // meets the same folders as the programs do.
+    for (const char* shared : {"Log", "Registry/HKCU"})
+        ::chmod(QFile::encodeName(root.filePath(QString::fromLatin1(shared))).constData(), 01777);
     for (const char* name : {"sr.dll", "Log.mdb"}) {
         const QString from = QDir(builtTemplateFolder()).filePath(QString::fromLatin1(name));
         if (!QFile::copy(from, root.filePath(QString::fromLatin1(name))))

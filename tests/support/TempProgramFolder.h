@@ -8,8 +8,9 @@
 namespace keldrin::test {
 
 // A complete program folder in a temporary directory, deleted with the object:
-// the folders Profile, Log, Registry/HKCU and the two templates sr.dll and
-// Log.mdb built with the programs.
+// the folders Profile, Log, Registry/HKCU (the last two sticky and writable by
+// all, as installed) and the two templates sr.dll and Log.mdb built with the
+// programs.
 class TempProgramFolder {
 public:
     TempProgramFolder();

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 namespace keldrin::test {
 namespace {
 
@@ -126,11 +130,13 @@ TEST_F(StartUpTest, ReloadThatFailsKeepsThePolicyAndTheChecks)
     auto serv = startEnforcer();
     ASSERT_TRUE(serv->policy().user.enableTime);
     for (const char* damage : {"garbage", "locked"}) {
+        sqlite3* writer = nullptr;
         if (QByteArray(damage) == "locked") {
             // A writer holds the profile beyond the busy timeout.
             QFile::remove(path);
             createProfile();
-            dir.runSql(dir.file(QStringLiteral("Profile/KIDS.kdn")), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         } else {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -138,6 +144,7 @@ TEST_F(StartUpTest, ReloadThatFailsKeepsThePolicyAndTheChecks)
         }
         touchProfile(path, 10);
         serv->watchProfile();
+        sqlite3_close(writer);
         EXPECT_EQ(serv->state(), State::Enforcing) << damage;
         EXPECT_TRUE(serv->timers().running()) << damage;
         EXPECT_TRUE(serv->policy().user.enableTime) << damage << ": the last policy that loaded stays";
@@ -159,7 +166,9 @@ protected:
     QStringList movedAside() const
     {
         return QDir(dir.file(QStringLiteral("Log")))
-            .entryList({QStringLiteral("Log_kid.mdb.damaged-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?")}, QDir::Files | QDir::Dirs);
+            .entryList({QStringLiteral("Log_kid.mdb.damaged-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?"),
+                        QStringLiteral("Log_kid.mdb.foreign-*")},
+                       QDir::Files | QDir::Dirs | QDir::System);
     }
 };
 
@@ -179,7 +188,14 @@ TEST_F(LogDatabaseTest, DamagedLogIsMovedAsideAndANewOneMade)
         {"Empty", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
         {"Folder", [](const QString& path) { QDir().mkpath(path); }},
         {"WithoutTables", [this](const QString& path) { dir.runSql(path, QStringLiteral("CREATE TABLE x (y)")); }},
+        // A log elsewhere, linked in (by the account or another): never written through.
+        {"LinkToALogElsewhere", [this](const QString& path) { QFile::link(dir.file(QStringLiteral("Log.mdb")), path); }},
     };
+    const auto templateBytes = [this] {
+        QFile file(dir.file(QStringLiteral("Log.mdb")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray templateBefore = templateBytes();
     createProfile();
     for (const Damage& damage : damages) {
         QDir(dir.file(QStringLiteral("Log"))).removeRecursively();
@@ -193,6 +209,7 @@ TEST_F(LogDatabaseTest, DamagedLogIsMovedAsideAndANewOneMade)
         EXPECT_TRUE(echoed.filter(QStringLiteral("moved aside")).size() >= 1) << damage.name;
     }
     EXPECT_TRUE(shownErrors.isEmpty());
+    EXPECT_EQ(templateBytes(), templateBefore);
 }
 
 TEST_F(LogDatabaseTest, WithoutAnyLogTheCountersAreKeptInMemoryUntilOneCanBeMade)
@@ -297,6 +314,28 @@ TEST_F(ProfileWatchTest, RewrittenProfileReloadsOnlyForTheActiveUser)
     serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2)
         << "the change is seen once the user is active";
+    serv->watchProfile();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+}
+
+// The configuration program saves into a copy and renames it into place; a
+// second save within the stamp's 2-second step is still a new file.
+TEST_F(ProfileWatchTest, AProfileRenamedIntoPlaceWithTheSameStampIsReloaded)
+{
+    const QString path = createProfile();
+    auto serv = startEnforcer();
+    const QString copy = path + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    dir.runSql(copy, QStringLiteral("UPDATE Users SET CustMess = 'renamed'"));
+    struct stat old {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+
+    serv->watchProfile();
+    EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
+    EXPECT_EQ(serv->policy().user.custMess, QStringLiteral("renamed"));
     serv->watchProfile();
     EXPECT_EQ(countEvents(logdb::kProgramStarted, logdb::kActionStart), 2);
 }

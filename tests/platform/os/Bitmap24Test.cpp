@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -59,6 +61,35 @@ TEST(Bitmap24Test, SaveReplacesAFileAndFailsWithTheReasonWhereItCannotWrite)
     EXPECT_FALSE(Bitmap24(2, 1).save(missing, error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("cannot write ") + missing)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The screenshot folder may lie where other accounts can write: a link at the
+// picture's name is replaced, and a linked account folder is refused, so the
+// picture never lands where a link points.
+TEST(Bitmap24Test, LinksAtThePictureOrItsFolderAreNeverFollowed)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+    file.close();
+    QDir(dir.path()).mkpath(QStringLiteral("shots/kid"));
+    QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+    const QString picture = dir.filePath(QStringLiteral("shots/kid/01.02.2025 10-00.bmp"));
+    ASSERT_TRUE(QFile::link(victim, picture));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("shots/linked"))));
+
+    const Bitmap24 bitmap(2, 2);
+    QString error;
+    EXPECT_TRUE(bitmap.save(picture, error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(picture).isSymLink());
+    EXPECT_TRUE(QFile(picture).size() > 0);
+    EXPECT_FALSE(bitmap.save(dir.filePath(QStringLiteral("shots/linked/01.02.2025 10-00.bmp")), error));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious"));
 }
 
 }  // namespace

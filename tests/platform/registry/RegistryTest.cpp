@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -423,6 +424,43 @@ TEST_F(RegistryTest, FailedWritesThrowNameTheFileAndKeepTheHive)
             EXPECT_TRUE(QString::fromUtf8(error.what()).contains(writer.hivePath(o.root))) << error.what();
         }
         EXPECT_EQ(machineText(), original);
+    }
+}
+
+// The user hives' folder is writable by every account: a hive or lock file that
+// another account replaced by a link is neither read nor written through, and
+// nothing is made at the link's target.
+TEST_F(RegistryTest, LinksAtAUserHiveOrItsLockAreNeverFollowed)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QByteArray secret("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"Secret\"=\"x\"\n");
+    struct Case {
+        const char* label;
+        QString link;
+        QString target;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"hive links to a file", registry.hivePath(kUser), elsewhere + QStringLiteral("/other.reg"), true},
+        {"lock links to a missing file", registry.hivePath(kUser) + QStringLiteral(".lock"),
+         elsewhere + QStringLiteral("/made-by-root"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("HKCU")));
+        QDir().mkpath(elsewhere);
+        if (c.targetExists)
+            writeFile(c.target, secret);
+        ASSERT_TRUE(QFile::link(c.target, c.link));
+
+        EXPECT_EQ(fresh().readString(kUser, QStringLiteral("Software"), QStringLiteral("Secret")), std::nullopt);
+        EXPECT_THROW(fresh().writeString(kUser, kKey, QStringLiteral("Language"), QStringLiteral("de")), RegistryError);
+        EXPECT_EQ(QFile::exists(c.target), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(readFile(c.target), secret);
+        }
+        EXPECT_TRUE(QFileInfo(c.link).isSymLink());
     }
 }
 

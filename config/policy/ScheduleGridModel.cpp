@@ -1,4 +1,4 @@
-#include "config/window/ScheduleGridModel.h"
+#include "config/policy/ScheduleGridModel.h"
 
 namespace keldrin::config {
 
@@ -53,12 +53,33 @@ void ScheduleGridModel::setGrid(const ScheduleGrid& grid)
     emit dataChanged(index(0, 0), index(kScheduleDays - 1, kScheduleHours - 1));
 }
 
+int& ScheduleGridModel::cell(const QModelIndex& index)
+{
+    return grid_[static_cast<std::size_t>(index.column())][static_cast<std::size_t>(index.row())];
+}
+
 void ScheduleGridModel::toggle(const QModelIndex& index)
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return;
-    int& cell = grid_[static_cast<std::size_t>(index.column())][static_cast<std::size_t>(index.row())];
-    cell = cell == 1 ? 0 : 1;
+    int& value = cell(index);
+    value = value == 1 ? 0 : 1;
+    emit dataChanged(index, index);
+}
+
+void ScheduleGridModel::beginPainting(const QModelIndex& index)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return;
+    toggle(index);
+    paint_ = cell(index);
+}
+
+void ScheduleGridModel::paintOver(const QModelIndex& index)
+{
+    if (!paint_ || !checkIndex(index, CheckIndexOption::IndexIsValid) || cell(index) == *paint_)
+        return;
+    cell(index) = *paint_;
     emit dataChanged(index, index);
 }
 

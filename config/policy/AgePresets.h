@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/window/EditedPolicy.h"
+#include "config/policy/EditedPolicy.h"
 
 #include <QString>
 

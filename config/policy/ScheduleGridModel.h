@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
+
 namespace keldrin::config {
 
 // How a schedule cell is painted.
@@ -15,8 +17,9 @@ enum class CellPaint {
 
 // The weekly schedule as a table: 7 rows (days, "Mon" .. "San", Monday to
 // Sunday) by 24 columns (hours, "00" .. "23"). A cell holds 0 (work allowed)
-// or 1 (forbidden). The view paints each cell from CellPaintRole and toggles a
-// cell through toggle(); nothing here knows about widgets.
+// or 1 (forbidden). The view paints each cell from CellPaintRole and changes
+// cells through toggle() and the painting calls; nothing here knows about
+// widgets.
 class ScheduleGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,6 +42,13 @@ public:
     // the colours are shown.
     void toggle(const QModelIndex& index);
 
+    // Painting, as a paint tool does: a press flips its cell, and every cell
+    // the drag then passes over gets the pressed cell's new value, until the
+    // press ends. A cell passed over without a press is left alone.
+    void beginPainting(const QModelIndex& index);
+    void paintOver(const QModelIndex& index);
+    void endPainting() { paint_.reset(); }
+
     // Whether the cells show their value's colour (the "Work Time" check box is
     // ticked) or all grey.
     bool coloursShown() const { return coloursShown_; }
@@ -47,8 +57,11 @@ public:
     CellPaint paintOf(int day, int hour) const;
 
 private:
+    int& cell(const QModelIndex& index);
+
     ScheduleGrid grid_{};
     bool coloursShown_ = true;
+    std::optional<int> paint_;  // the value a drag paints, while a press lasts
 };
 
 }  // namespace keldrin::config

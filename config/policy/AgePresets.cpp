@@ -1,4 +1,4 @@
-#include "config/window/AgePresets.h"
+#include "config/policy/AgePresets.h"
 
 namespace keldrin::config {
 

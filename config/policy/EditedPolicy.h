@@ -10,12 +10,18 @@
 
 namespace keldrin::config {
 
-// The policy being edited, as the main window's controls show it: one member
-// per control (named after it), in control units (times of day, hours and
+// The policy being edited, as the main window's controls show it (with the
+// profile-wide settings of the "Main settings" tab): one member per control
+// (named after it), in control units (times of day, hours and
 // minutes, list items, grid cells, button states). The window copies it into
 // its controls and reads it back; loading, the new-account values and the
 // encoding into a Users row live here.
 struct EditedPolicy {
+    // Main settings, group "Other": the profile-wide settings of table main
+    bool EnableStat = false;
+    bool MakeScreens = false;
+    QTime ScreenPer{0, 0};
+    QString ScreenDir;
     // Work Time
     bool EnableTime = true;
     ScheduleGrid TimeGrid{};
@@ -88,6 +94,13 @@ void loadNewAccountValues(EditedPolicy& policy);
 // buttons set ShowMess first and OtherActions second (so "Other actions" wins
 // when both are true), the weekly total split into hours and minutes.
 void loadRow(EditedPolicy& policy, const UserPolicy& row);
+
+// Sets the profile-wide controls from table main of an opened profile.
+void loadProfileSettings(EditedPolicy& policy, const ProfileSettings& stored);
+
+// The screenshot period of a stored screentime text (any hours:minutes[:seconds]
+// text the enforcer reads); 00:00 when it does not parse or exceeds a day.
+QTime screenPeriodFromText(const QString& text);
 
 // The Users row of `account` that the controls stand for: every column from its
 // control, the grid, lists, weekly total and content categories encoded in the

@@ -1,6 +1,7 @@
-#include "config/window/EditedPolicy.h"
+#include "config/policy/EditedPolicy.h"
 
 #include "shared/PolicyList.h"
+#include "shared/TimeText.h"
 #include "shared/WeeklyTotal.h"
 
 namespace keldrin::config {
@@ -153,6 +154,22 @@ void loadRow(EditedPolicy& p, const UserPolicy& row)
     TextToContent(row.inetContent, p.Content);
     p.trafVal = static_cast<int>(qBound(0.0, row.trafLimit, 2147483647.0));
     p.TimeGrid = scheduleFromText(row.sheldueTime);
+}
+
+void loadProfileSettings(EditedPolicy& p, const ProfileSettings& stored)
+{
+    p.EnableStat = stored.enablestat;
+    p.MakeScreens = stored.makescreen;
+    p.ScreenPer = screenPeriodFromText(stored.screentime);
+    p.ScreenDir = stored.screenpath;
+}
+
+QTime screenPeriodFromText(const QString& text)
+{
+    const int seconds = TimeTextToSeconds(text);
+    if (seconds <= 0 || seconds >= 24 * 3600)
+        return QTime(0, 0);
+    return QTime(0, 0).addSecs(seconds);
 }
 
 UserPolicy toRow(const EditedPolicy& p, const QString& account)

@@ -1,0 +1,57 @@
+#include "config/window/pages/ProgramsPage.h"
+
+#include "config/window/ProgramChooser.h"
+#include "config/window/Prompter.h"
+#include "config/window/pages/Controls.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace keldrin::config {
+
+ProgramsPage::ProgramsPage(const PageServices& services, QWidget* parent)
+    : SwitchedPage("EnableProgs", &EditedPolicy::EnableProgs, parent), services_(services)
+{
+    setObjectName(QStringLiteral("sTabSheet2"));
+    auto* bodyLayout = new QGridLayout(panel_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    ProgsList_ = listView("ProgsList", panel_);
+    ProgsDenyList_ = listView("ProgsDenyList", panel_);
+    const struct {
+        const char* caption;
+        QListWidget* list;
+        const char* add;
+        const char* remove;
+    } lists[] = {{"Allow launch only this programs", ProgsList_, "sButton11", "sButton12"},
+                 {"Deny launch only this programs", ProgsDenyList_, "sButton13", "sButton14"}};
+    int column = 0;
+    for (const auto& list : lists) {
+        bodyLayout->addWidget(new QLabel(QString::fromLatin1(list.caption), panel_), 0, column, 1, 2);
+        bodyLayout->addWidget(list.list, 1, column, 1, 2);
+        auto* add = pushButton(QStringLiteral("Add"), list.add, panel_);
+        auto* remove = pushButton(QStringLiteral("Delete"), list.remove, panel_);
+        bodyLayout->addWidget(add, 2, column);
+        bodyLayout->addWidget(remove, 2, column + 1);
+        column += 2;
+        if (list.list == ProgsList_) {
+            connect(add, &QPushButton::clicked, this, [this] {
+                if (const std::optional<QString> program = chooseProgram(
+                        services_.prompter, this, QStringLiteral("ExeAOD"), QStringLiteral("Select file that you want to allow")))
+                    ProgsList_->addItem(*program);
+            });
+            connect(remove, &QPushButton::clicked, this, [this] { removeSelected(ProgsList_); });
+        } else {
+            // A denied program is protected like a file and listed on the
+            // "Folders && Files" tab; its "Delete" does nothing.
+            connect(add, &QPushButton::clicked, this, [this] {
+                showNotAvailable(services_.prompter, this, QStringLiteral("Protecting program files"));
+            });
+        }
+    }
+    bindings_.bind(ProgsList_, &EditedPolicy::ProgsList);
+    bindings_.bind(ProgsDenyList_, &EditedPolicy::ProgsDenyList);
+}
+
+}  // namespace keldrin::config
