@@ -230,9 +230,10 @@ int main(int argc, char* argv[])
     WidgetPrompter widgetPrompter;
     PicturePrompter picturePrompter;
     Prompter& prompter = picture ? static_cast<Prompter&>(picturePrompter) : widgetPrompter;
+    PosixAccessObjects accessObjects;
     MainWindow window({folder, clock, registry, prompter, AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                       picture ? QString() : StartupRegistration::kSystemAutostartFolder});
+                       picture ? QString() : StartupRegistration::kSystemAutostartFolder, accessObjects});
     window.show();
     if (picture)
         return takePicture(window, arguments.at(1));

@@ -1,9 +1,11 @@
 #include "config/protection/AccessJob.h"
 
+#include <utility>
+
 namespace keldrin::config {
 
-AccessJob::AccessJob(AccessObjects& objects, const QString& programFolder, QObject* parent)
-    : QObject(parent), objects_(objects), programFolder_(programFolder)
+AccessJob::AccessJob(AccessObjects& objects, ProgramFolder programFolder, QObject* parent)
+    : QObject(parent), objects_(objects), programFolder_(std::move(programFolder))
 {
 }
 

@@ -27,7 +27,7 @@ public:
         AccessKind kind = AccessKind::Deny;
     };
 
-    AccessJob(AccessObjects& objects, const QString& programFolder, QObject* parent = nullptr);
+    AccessJob(AccessObjects& objects, ProgramFolder programFolder, QObject* parent = nullptr);
     ~AccessJob() override;
 
     bool running() const { return running_; }
@@ -43,7 +43,7 @@ signals:
 
 private:
     AccessObjects& objects_;
-    QString programFolder_;
+    ProgramFolder programFolder_;
     std::thread thread_;
     bool running_ = false;
     std::atomic<qint64> objectsDone_{0};

@@ -139,8 +139,8 @@ QString resolvedFolder(const QString& folder)
 
 }  // namespace
 
-PathProtection::PathProtection(AccessObjects& objects, const QString& programFolder)
-    : objects_(objects), programFolder_(resolvedFolder(programFolder))
+PathProtection::PathProtection(AccessObjects& objects, const ProgramFolder& programFolder)
+    : objects_(objects), programFolder_(resolvedFolder(programFolder.path()))
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/protection/AccessObjects.h"
+#include "platform/ProgramFolder.h"
 
 #include <QList>
 #include <QString>
@@ -58,9 +59,9 @@ QString normalizedProtectionPath(const QString& path);
 // Thread: any one thread at a time; the walk blocks it.
 class PathProtection {
 public:
-    // `programFolder` is the folder of the installed programs, which every
-    // account's enforcer needs.
-    PathProtection(AccessObjects& objects, const QString& programFolder);
+    // `programFolder` holds the installed programs, which every account's
+    // enforcer needs.
+    PathProtection(AccessObjects& objects, const ProgramFolder& programFolder);
 
     // Why `path` is left alone, or the empty text when it may be changed:
     // no path, a relative path, the root folder, the program folder, a folder

@@ -68,7 +68,7 @@ int runProtectionCommand(AccessKind kind, const QString& account, const QString&
         return 2;
     }
     const QString path = given.isEmpty() ? given : QDir::cleanPath(QDir::current().absoluteFilePath(given));
-    PathProtection protection(context.objects, context.folder.path());
+    PathProtection protection(context.objects, context.folder);
     if (const QString refused = protection.refusal(path); !refused.isEmpty()) {
         err << "zrnkd: " << refused << '\n';
         return 2;

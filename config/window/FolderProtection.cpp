@@ -1,5 +1,6 @@
 #include "config/window/FolderProtection.h"
 
+#include "config/profile/ProfileFlow.h"
 #include "config/protection/ProtectionCommand.h"
 #include "config/window/Prompter.h"
 #include "config/window/WaitWindow.h"
@@ -11,13 +12,13 @@ namespace keldrin::config {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Keldrin - Orvel Edition");
+const QString& kTitle = ProfileFlow::kApplicationTitle;
 
 }  // namespace
 
 FolderProtection::FolderProtection(FolderProtectionServices services, QWidget* window)
-    : services_(std::move(services)), window_(window), wait_(new WaitWindow(window)),
-      job_(services_.objects, services_.programFolder)
+    : QObject(window), services_(std::move(services)), window_(window), wait_(new WaitWindow(window)),
+      job_(services_.objects, services_.folder)
 {
     connect(&job_, &AccessJob::finished, this, &FolderProtection::onFinished);
 }
@@ -41,71 +42,72 @@ std::optional<QString> FolderProtection::choosePath(const QString& objectName, b
     return dialog.selectedFiles().first();
 }
 
-void FolderProtection::addFolder()
+void FolderProtection::addFolder(const QString& account)
 {
-    if (busy())
+    if (busy() || account.isEmpty())
         return;
     if (const std::optional<QString> path = choosePath(QStringLiteral("FD"), true))
-        protect(*path);
+        protect(account, *path);
 }
 
-void FolderProtection::addFile()
+void FolderProtection::addFile(const QString& account)
 {
-    if (busy())
+    if (busy() || account.isEmpty())
         return;
     if (const std::optional<QString> path = choosePath(QStringLiteral("OD"), false))
-        protect(*path);
+        protect(account, *path);
 }
 
-std::optional<AccountId> FolderProtection::resolveAccount()
+std::optional<AccountId> FolderProtection::resolveAccount(const QString& account)
 {
-    const std::optional<AccountId> id = services_.accountId(account_);
+    const std::optional<AccountId> id = services_.accountId(account);
     if (id && *id != 0)
         return id;
     services_.prompter.message(window_, QMessageBox::Warning, kTitle,
                                (id ? QStringLiteral("No access entry binds the administrator %1: nothing was changed.")
                                    : QStringLiteral("The account %1 is not known to the system: no access entry was "
                                                     "changed."))
-                                   .arg(account_));
+                                   .arg(account));
     return std::nullopt;
 }
 
-bool FolderProtection::protect(const QString& chosen)
+bool FolderProtection::protect(const QString& account, const QString& chosen)
 {
-    if (busy() || account_.isEmpty())
+    if (busy() || account.isEmpty())
         return false;
     const QString path = normalizedProtectionPath(chosen);
-    const QString refused = PathProtection(services_.objects, services_.programFolder).refusal(path);
+    const QString refused = PathProtection(services_.objects, services_.folder).refusal(path);
     if (!refused.isEmpty()) {
         services_.prompter.message(window_, QMessageBox::Warning, kTitle, refused);
         return false;
     }
-    const std::optional<AccountId> id = resolveAccount();
+    const std::optional<AccountId> id = resolveAccount(account);
     if (!id)
         return false;
     emit listed(path);
-    return run(*id, {{path, AccessKind::Deny}}, AccessKind::Deny);
+    return run(account, *id, {{path, AccessKind::Deny}}, AccessKind::Deny);
 }
 
-bool FolderProtection::unprotect(const QStringList& paths)
+bool FolderProtection::unprotect(const QString& account, const QStringList& paths)
 {
-    if (busy() || paths.isEmpty() || account_.isEmpty())
+    if (busy() || paths.isEmpty() || account.isEmpty())
         return false;
-    const std::optional<AccountId> id = resolveAccount();
+    const std::optional<AccountId> id = resolveAccount(account);
     if (!id)
         return true;
     QList<AccessJob::Step> steps;
     for (const QString& path : paths)
         steps.append({path, AccessKind::Allow});
-    return run(*id, steps, AccessKind::Allow);
+    return run(account, *id, steps, AccessKind::Allow);
 }
 
-bool FolderProtection::run(AccountId account, const QList<AccessJob::Step>& steps, AccessKind kind)
+bool FolderProtection::run(const QString& account, AccountId id, const QList<AccessJob::Step>& steps,
+                           AccessKind kind)
 {
-    if (!job_.start(account, steps))
+    if (!job_.start(id, steps))
         return false;
     runKind_ = kind;
-    runAccount_ = account_;
+    runAccount_ = account;
     wait_->start([this] { return job_.objectsDone(); });
     return true;
 }

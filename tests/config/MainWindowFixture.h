@@ -5,6 +5,7 @@
 #include "config/window/Prompter.h"
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/config/protection/FakeAccessObjects.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -19,6 +20,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace keldrin::test {
@@ -131,7 +133,11 @@ protected:
     {
         window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
             program.folder(), clock, registry, prompter, sources, QDir(home.path()).filePath(QStringLiteral("config")),
-            QDir(home.path()).filePath(QStringLiteral("autostart"))});
+            QDir(home.path()).filePath(QStringLiteral("autostart")), accessObjects,
+            [this](const QString& account) -> std::optional<AccountId> {
+                const auto found = accountIds.find(account);
+                return found == accountIds.end() ? std::nullopt : std::optional<AccountId>(found->second);
+            }});
         return *window;
     }
 
@@ -168,6 +174,9 @@ protected:
     FakeClock clock;
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
+    // The access lists the protection buttons change, and the accounts' user ids.
+    FakeAccessObjects accessObjects;
+    std::map<QString, AccountId> accountIds{{QStringLiteral("anna"), 1000}, {QStringLiteral("bob"), 1001}};
     std::unique_ptr<config::MainWindow> window;
 };
 

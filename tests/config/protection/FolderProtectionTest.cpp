@@ -22,6 +22,7 @@ using config::AccessReport;
 using config::FolderProtection;
 
 constexpr AccountId kKid = 61234;
+const QString kKidName = QStringLiteral("kid");
 
 // Chooses `path` in the folder or file dialog.
 ScriptedPrompter::DialogHandler choose(const QString& path)
@@ -45,7 +46,6 @@ protected:
         fs_.add(games_.toStdString() + "/save.dat", ObjectKind::File);
         fs_.add(games_.toStdString() + "/mine.dat", ObjectKind::File, kKid);
         fs_.add("/opt/keldrin/kdnwatch", ObjectKind::File);
-        protection_.setAccount(QStringLiteral("kid"));
     }
 
     // The walk waits before it reads `path` until release() is called.
@@ -63,7 +63,7 @@ protected:
     FakeAccessObjects fs_;
     ScriptedPrompter prompter_;
     QWidget window_;
-    FolderProtection protection_{{fs_, QStringLiteral("/opt/keldrin"), prompter_,
+    FolderProtection protection_{{fs_, ProgramFolder(QStringLiteral("/opt/keldrin")), prompter_,
                                   [](const QString& name) -> std::optional<AccountId> {
                                       if (name == QLatin1String("kid"))
                                           return kKid;
@@ -81,7 +81,7 @@ TEST_F(FolderProtectionTest, AddFolderListsItAndShowsTheWaitWindowUntilTheWalkEn
     holdAt(games_.toStdString() + "/save.dat");
     prompter_.dialogs.push_back(choose(games_));
 
-    protection_.addFolder();
+    protection_.addFolder(kKidName);
 
     ASSERT_EQ(listed_.size(), 1);
     EXPECT_EQ(listed_.at(0).at(0).toString(), games_);
@@ -89,9 +89,9 @@ TEST_F(FolderProtectionTest, AddFolderListsItAndShowsTheWaitWindowUntilTheWalkEn
     EXPECT_TRUE(protection_.waitWindow().isVisible());
     EXPECT_EQ(protection_.waitWindow().size(), QSize(335, 115));
     // No second walk meanwhile: neither a dialog nor a start.
-    protection_.addFile();
-    EXPECT_FALSE(protection_.protect(games_ + QStringLiteral("/save.dat")));
-    EXPECT_FALSE(protection_.unprotect({games_}));
+    protection_.addFile(kKidName);
+    EXPECT_FALSE(protection_.protect(kKidName, games_ + QStringLiteral("/save.dat")));
+    EXPECT_FALSE(protection_.unprotect(kKidName, {games_}));
     EXPECT_EQ(prompter_.dialogsRun, QStringList{"FD"});
 
     release();
@@ -110,9 +110,9 @@ TEST_F(FolderProtectionTest, AFailedWalkEndsWithOneMessageNamingTheFirstFailure)
     fs_.node(games_.toStdString() + "/save.dat").failWrite = true;
     fs_.node(games_.toStdString() + "/mine.dat").failWrite = true;
     prompter_.dialogs.push_back(choose(games_ + QStringLiteral("/save.dat")));
-    protection_.addFile();
+    protection_.addFile(kKidName);
     ASSERT_TRUE(finished_.wait(10000));
-    ASSERT_TRUE(protection_.unprotect({games_, games_ + QStringLiteral("/mine.dat")}));
+    ASSERT_TRUE(protection_.unprotect(kKidName, {games_, games_ + QStringLiteral("/mine.dat")}));
     ASSERT_TRUE(finished_.wait(10000));
 
     EXPECT_EQ(prompter_.dialogsRun, QStringList{"OD"});
@@ -128,10 +128,9 @@ TEST_F(FolderProtectionTest, AFailedWalkEndsWithOneMessageNamingTheFirstFailure)
 
 TEST_F(FolderProtectionTest, RefusedPathsAndUnknownAccountsChangeNothing)
 {
-    EXPECT_FALSE(protection_.protect(QStringLiteral("/opt/keldrin/kdnwatch")));
-    protection_.setAccount(QStringLiteral("stranger"));
-    EXPECT_FALSE(protection_.protect(games_));
-    EXPECT_TRUE(protection_.unprotect({games_}));  // the list may drop it: nothing on disk can change
+    EXPECT_FALSE(protection_.protect(kKidName, QStringLiteral("/opt/keldrin/kdnwatch")));
+    EXPECT_FALSE(protection_.protect(QStringLiteral("stranger"), games_));
+    EXPECT_TRUE(protection_.unprotect(QStringLiteral("stranger"), {games_}));  // the list may drop it: nothing on disk can change
 
     EXPECT_TRUE(listed_.isEmpty());
     EXPECT_FALSE(protection_.waitWindow().isVisible());

@@ -59,7 +59,7 @@ protected:
     }
 
     FakeAccessObjects fs_;
-    PathProtection protection_{fs_, QStringLiteral("/opt/keldrin")};
+    PathProtection protection_{fs_, ProgramFolder(QStringLiteral("/opt/keldrin"))};
 };
 
 TEST_F(PathProtectionTest, FolderIsWalkedDepthFirstAndGetsItsOwnEntryLast)
@@ -135,7 +135,7 @@ TEST_F(PathProtectionTest, FirstFailureStopsTheWalk)
         FakeAccessObjects::Node& failing = fs.node("/data/sub/b");
         (c.failRead ? failing.failRead : failing.failWrite) = true;
 
-        const AccessReport report = PathProtection(fs, QStringLiteral("/opt/keldrin")).protectPath("/data", kKid);
+        const AccessReport report = PathProtection(fs, ProgramFolder(QStringLiteral("/opt/keldrin"))).protectPath("/data", kKid);
 
         EXPECT_EQ(fs.writes(), (std::vector<Write>{{"/data", folderBelow()},
                                                    {"/data/a", fileBelow()},

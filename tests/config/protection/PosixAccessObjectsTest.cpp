@@ -142,7 +142,7 @@ protected:
     QString root_;
     const AccountId kid_ = unusedUserId(61000);
     PosixAccessObjects objects_;
-    PathProtection protection_{objects_, QStringLiteral("/nonexistent/keldrin")};
+    PathProtection protection_{objects_, ProgramFolder(QStringLiteral("/nonexistent/keldrin"))};
 };
 
 TEST_F(PosixAccessObjectsTest, ProtectDeniesEveryObjectOfTheTreeAndWhatIsMadeInItsFolders)

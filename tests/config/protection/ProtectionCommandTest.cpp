@@ -141,7 +141,7 @@ TEST(AccessJobTest, RunsOffTheCallersThreadOneRunAtATimeAndAddsUpItsSteps)
         if (path == "/data/b")
             released.wait();
     };
-    AccessJob job(fs, QStringLiteral("/opt/keldrin"));
+    AccessJob job(fs, ProgramFolder(QStringLiteral("/opt/keldrin")));
     QSignalSpy finished(&job, &AccessJob::finished);
 
     ASSERT_TRUE(job.start(kKid, {{QStringLiteral("/data"), AccessKind::Deny}, {QStringLiteral("/other/c"), AccessKind::Allow}}));
