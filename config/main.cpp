@@ -1,15 +1,16 @@
 // zrnkd: the configuration program. The parent (an administrator) edits the
 // policy of each account in the active profile; the enforcer kdnwatch applies it.
 //
-// Without arguments it opens its window. The command-line modes (the table
-// kCommandLineModes below, which --help prints) are for installation scripts,
-// scripting over ssh and the documentation; those without a window run before
-// anything needs a display. The program reads nothing else from the command
-// line or the environment.
+// Without arguments it opens its window. The command-line modes (see
+// kCommandLineModes and --help) do their work without a window and end, also
+// without a display (over ssh); the window itself reads nothing else from the
+// command line or the environment.
 
 #include "config/profile/StartupRegistration.h"
 #include "config/protection/PosixAccessObjects.h"
 #include "config/protection/ProtectionCommand.h"
+#include "config/stats/AccountReportReader.h"
+#include "config/stats/ReportCommand.h"
 #include "config/window/AccountButton.h"
 #include "config/window/MainWindow.h"
 #include "config/window/Prompter.h"
@@ -21,13 +22,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -86,30 +87,23 @@ int takePicture(MainWindow& window, const QString& file)
     return 0;
 }
 
-// ---- Command-line modes ----------------------------------------------------
-
-// What a mode without a window gets: the program folder and its machine hive.
-struct ModeContext {
-    ProgramFolder folder;
-    Registry& registry;
-};
-
-// One option: its arguments, what it does (for --help) and, for a mode that
-// ends without a window, the function that runs it (its exit status).
-struct CommandLineMode {
-    const char* option;
-    const char* arguments;  // "" when it takes none
-    const char* description;
-    int (*run)(const QStringList& arguments, const ModeContext& context);  // nullptr: the window's
-    bool needsAdministrator = true;
-};
-
-int printHelp(const QStringList&, const ModeContext&);
-
-int registerStartup(const QStringList&, const ModeContext& context)
+int refuseNonAdministrator(const char* program)
 {
+    std::fprintf(stderr,
+                 "zrnkd: needs administrator rights; start it from the menu entry \"Keldrin\" or with: "
+                 "/usr/bin/pkexec %s\n",
+                 program);
+    return 1;
+}
+
+int printHelp(const QStringList&, int, char**);
+
+int registerStartup(const QStringList&, int, char**)
+{
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     try {
-        StartupRegistration(context.folder).registerEnforcer(context.registry);
+        StartupRegistration(folder).registerEnforcer(registry);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zrnkd: %s\n", error.what());
         return 1;
@@ -117,80 +111,108 @@ int registerStartup(const QStringList&, const ModeContext& context)
     return 0;
 }
 
-int changeAccess(AccessKind kind, const QStringList& arguments, const ModeContext& context)
+int writeReport(const QStringList& arguments, int argc, char** argv)
 {
+    QTextStream errors(stderr);
+    const auto parsed = parseReportCommand(arguments);
+    if (const auto* reason = std::get_if<QString>(&parsed)) {
+        errors << "zrnkd: " << *reason << "\n"
+               << "usage: zrnkd " << reportCommandUsage().trimmed() << Qt::endl;
+        return 2;
+    }
+    // The PDF writer needs the toolkit's fonts, not a display. The platform's
+    // start-up warns of a missing XDG_RUNTIME_DIR (cron has none), which is
+    // not the command's business: standard error carries its own lines.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "zrnkd: %s\n", qPrintable(text));
+        });
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    AccountReportReader reader(folder.program(QStringLiteral("zrnkd")), folder);
+    return runReportCommand(std::get<ReportCommand>(parsed), reader, errors);
+}
+
+int readReportAsAccount(const QStringList& arguments, int, char**)
+{
+    return runReportReader(arguments.mid(1));
+}
+
+// --protect and --unprotect ACCOUNT PATH: the protection buttons' work
+// without a window, the list kept in the account's row of the active profile.
+int changeAccess(AccessKind kind, const QStringList& arguments)
+{
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "zrnkd: %s takes ACCOUNT PATH; see zrnkd --help\n", qPrintable(arguments.at(0)));
+        return 2;
+    }
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    Registry registry(folder.registryFolder(), systemProcessUserName());
     SystemClock clock;
     PosixAccessObjects objects;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return runProtectionCommand(kind, arguments.at(0), arguments.at(1),
-                                {context.folder, context.registry, clock, objects, GetAccountSid}, out, err);
+    return runProtectionCommand(kind, arguments.at(1), arguments.at(2), {folder, registry, clock, objects, GetAccountSid},
+                                out, err);
 }
 
-const CommandLineMode kCommandLineModes[] = {
-    {"--help", "", "show this text and end", printHelp, false},
-    {"--register-startup", "", "register kdnwatch to start at every log-on, then end", registerStartup},
-    {"--protect", "ACCOUNT PATH",
-     "close the folder or file PATH (a folder with everything in it) to ACCOUNT, as \"Add Folder\" and \"Add "
-     "File\" do, list it in the account's policy of the active profile, print what was done and end; the exit "
-     "status is 1 when an object failed, 2 when nothing was done",
-     [](const QStringList& arguments, const ModeContext& context) {
-         return changeAccess(AccessKind::Deny, arguments, context);
-     }},
-    {"--unprotect", "ACCOUNT PATH",
-     "open PATH to ACCOUNT again, as \"Remove\" does, take it off the account's list, print what was done and "
-     "end; exit status as for --protect",
-     [](const QStringList& arguments, const ModeContext& context) {
-         return changeAccess(AccessKind::Allow, arguments, context);
-     }},
-    {"--screenshot", "FILE",
-     "save a picture of the main window to FILE and end: the log-in is answered with the empty password, the "
-     "first account is selected and the \"9-11\" preset applied (needs a display)",
-     nullptr},
+int protect(const QStringList& arguments, int, char**)
+{
+    return changeAccess(AccessKind::Deny, arguments);
+}
+
+int unprotect(const QStringList& arguments, int, char**)
+{
+    return changeAccess(AccessKind::Allow, arguments);
+}
+
+// The command-line modes: each does its work without the window and ends.
+// They are told apart before any toolkit object exists, so none needs a display.
+struct CommandLineMode {
+    const char* option;
+    bool needsAdministrator;
+    int (*run)(const QStringList& arguments, int argc, char** argv);
+    const char* help;  // nullptr: used by zrnkd itself only
 };
 
-int argumentCount(const CommandLineMode& mode)
-{
-    const QString arguments = QString::fromLatin1(mode.arguments);
-    return arguments.isEmpty() ? 0 : int(arguments.count(QLatin1Char(' ')) + 1);
-}
+const CommandLineMode kCommandLineModes[] = {
+    {"--help", false, &printHelp, "  --help               print this text\n"},
+    {"--register-startup", true, &registerStartup,
+     "  --register-startup   register kdnwatch to start at every log-on, then end\n"},
+    {"--protect", true, &protect,
+     "  --protect ACCOUNT PATH\n"
+     "                       close the folder or file PATH (a folder with everything in\n"
+     "                       it) to ACCOUNT, as \"Add Folder\" and \"Add File\" do, list\n"
+     "                       it in the account's policy of the active profile, print\n"
+     "                       what was done and end; the exit status is 1 when an object\n"
+     "                       failed, 2 when nothing was done\n"},
+    {"--unprotect", true, &unprotect,
+     "  --unprotect ACCOUNT PATH\n"
+     "                       open PATH to ACCOUNT again, as \"Remove\" does, take it off\n"
+     "                       the account's list, print what was done and end; exit\n"
+     "                       status as for --protect\n"},
+    {kReportOption, false, &writeReport, nullptr},  // its text is reportCommandUsage()
+    {kReportReaderOption, false, &readReportAsAccount, nullptr},
+};
 
-int printHelp(const QStringList&, const ModeContext&)
+int printHelp(const QStringList&, int, char**)
 {
-    std::printf("Usage: zrnkd [OPTION]\n"
-                "The configuration program of Keldrin (runs as root). Without an option it opens its window.\n\n");
+    QTextStream out(stdout);
+    out << "Usage: zrnkd [option]\n"
+           "Without an option zrnkd opens its window (as root: start it from the menu entry\n"
+           "\"Keldrin\" or with /usr/bin/pkexec).\n\n";
     for (const CommandLineMode& mode : kCommandLineModes) {
-        std::printf("  %s\n", qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(mode.option), QLatin1String(mode.arguments)).trimmed()));
-        QString line;
-        for (const QString& word : QString::fromLatin1(mode.description).split(QLatin1Char(' '))) {
-            if (!line.isEmpty() && line.size() + 1 + word.size() > 72) {
-                std::printf("      %s\n", qPrintable(line));
-                line.clear();
-            }
-            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-        }
-        std::printf("      %s\n", qPrintable(line));
+        if (mode.help)
+            out << mode.help;
     }
+    out << reportCommandUsage()
+        << "  --screenshot FILE    save a picture of the main window to FILE and end: the\n"
+           "                       log-in is answered with the empty password, the first\n"
+           "                       account is selected and the \"9-11\" preset applied\n";
     return 0;
-}
-
-// The mode the arguments ask for; nullptr for none (the window). Ends the
-// program with a message when the arguments fit no mode.
-const CommandLineMode* chosenMode(const QStringList& arguments)
-{
-    if (arguments.isEmpty())
-        return nullptr;
-    for (const CommandLineMode& mode : kCommandLineModes) {
-        if (arguments.first() != QLatin1String(mode.option))
-            continue;
-        if (arguments.size() - 1 == argumentCount(mode))
-            return &mode;
-        std::fprintf(stderr, "zrnkd: %s takes %s; see zrnkd --help\n", mode.option,
-                     argumentCount(mode) == 0 ? "no argument" : mode.arguments);
-        std::exit(2);
-    }
-    std::fprintf(stderr, "zrnkd: unknown option %s; see zrnkd --help\n", qPrintable(arguments.first()));
-    std::exit(2);
 }
 
 }  // namespace
@@ -203,21 +225,20 @@ int main(int argc, char* argv[])
             list << QString::fromLocal8Bit(argv[i]);
         return list;
     }();
-    const CommandLineMode* mode = chosenMode(arguments);
-
-    if ((mode == nullptr || mode->needsAdministrator) && !processIsAdministrator()) {
-        std::fprintf(stderr,
-                     "zrnkd: needs administrator rights; start it from the menu entry \"Keldrin\" or with: "
-                     "/usr/bin/pkexec %s\n",
-                     argv[0]);
-        return 1;
+    for (const CommandLineMode& mode : kCommandLineModes) {
+        if (arguments.value(0) != QLatin1String(mode.option))
+            continue;
+        if (mode.needsAdministrator && !processIsAdministrator())
+            return refuseNonAdministrator(argv[0]);
+        return mode.run(arguments, argc, argv);
     }
+
+    if (!processIsAdministrator())
+        return refuseNonAdministrator(argv[0]);
 
     const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
     Registry registry(folder.registryFolder(), systemProcessUserName());
-    if (mode != nullptr && mode->run != nullptr)
-        return mode->run(arguments.mid(1), ModeContext{folder, registry});
-    const bool picture = mode != nullptr && QLatin1String(mode->option) == QLatin1String("--screenshot");
+    const bool picture = arguments.value(0) == QLatin1String("--screenshot") && arguments.size() == 2;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(MainWindow::kApplicationTitle);
@@ -230,8 +251,10 @@ int main(int argc, char* argv[])
     WidgetPrompter widgetPrompter;
     PicturePrompter picturePrompter;
     Prompter& prompter = picture ? static_cast<Prompter&>(picturePrompter) : widgetPrompter;
+    // The reports are read by zrnkd itself, started with the account's rights.
+    AccountReportReader reports(folder.program(QStringLiteral("zrnkd")), folder);
     PosixAccessObjects accessObjects;
-    MainWindow window({folder, clock, registry, prompter, AccountSources{},
+    MainWindow window({folder, clock, registry, prompter, reports, AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                        picture ? QString() : StartupRegistration::kSystemAutostartFolder, accessObjects});
     window.show();

@@ -76,7 +76,7 @@ MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
               new ProgramsPage(services, *protection_),
               new InternetPage(services),
               new OtherPage,
-              new StatisticPage};
+              new StatisticPage({env_.reports, env_.prompter, env_.clock, kApplicationTitle})};
     const QStyle::StandardPixmap pictures[] = {
         QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,      QStyle::SP_DirIcon,
         QStyle::SP_ComputerIcon,           QStyle::SP_DriveNetIcon,       QStyle::SP_MessageBoxWarning,

@@ -26,6 +26,7 @@ class PolicyPage;
 class ProfileEditor;
 class ProfileWindows;
 class Prompter;
+class ReportReader;
 class WorkTimePage;
 
 // What the configuration program's main window works with.
@@ -34,6 +35,7 @@ struct ConfigEnvironment {
     const Clock& clock;
     Registry& registry;  // the machine hive: start values and the settings key
     Prompter& prompter;  // every message box and modal dialog
+    ReportReader& reports;  // the Statistic tab's reports of an account
     AccountSources accounts;
     // The running account's application-data folder (its XDG config folder);
     // the folder "ZRNUtils" is made in it.
@@ -49,9 +51,10 @@ struct ConfigEnvironment {
 
 // The main window: the menus, the account bar, the page control with one page
 // per tab and the bottom bar (Help, Apply, OK). It only composes: the pages
-// show and edit the policy, the profile flow opens profiles, loads and saves,
-// the profile windows ask, and the folder protection (shared by the pages
-// whose buttons close paths) changes access lists.
+// show and edit the policy (the Statistic page reads the selected account's
+// reports), the profile flow opens profiles, loads and saves, the profile
+// windows ask, and the folder protection (shared by the pages whose buttons
+// close paths) changes access lists.
 //
 // Life: the constructor builds the window, registers the enforcer's start at
 // log-on and makes one button per local account; startUp() (right after the

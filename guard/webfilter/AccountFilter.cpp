@@ -1,5 +1,6 @@
 #include "guard/webfilter/AccountFilter.h"
 
+#include "shared/webfilter/BlockedPage.h"
 #include "shared/webfilter/InternetHours.h"
 
 namespace keldrin::guard {
@@ -38,28 +39,30 @@ AccountFilter::AccountFilter(AccountWebPolicy policy)
     config_.trafficLimitMB = policy_.trafficLimitMB;
     config_.allowOnlySites = policy_.allowOnlySites;
     config_.allowedSites = AllowedSites(policy_.allowedSites);
-    QStringList rules;
-    for (const QStringList& list : policy_.ruleLists)
-        rules += list;
-    rules_ = RuleMatcher(rules);
+    // One list per rule file (b1..b8, the own rules), so a hit names its category.
+    rules_ = RuleMatcher(std::span<const QStringList>(policy_.ruleLists.constData(), policy_.ruleLists.size()));
     config_.rules = &rules_;
 }
 
-Refusal AccountFilter::judge(const WebRequestFacts& request, std::optional<double> monthlyTrafficMB,
-                             qint64 timeOfDayMs) const
+Judgement AccountFilter::judge(const WebRequestFacts& request, std::optional<double> monthlyTrafficMB,
+                               qint64 timeOfDayMs) const
 {
-    if (policy_.internetHoursOn
-        && !InsideInternetHours(timeOfDayMs, policy_.hoursBeginMs, policy_.hoursEndMs))
-        return Refusal::InternetHours;
-    const RequestFacts facts{request.host, request.header, monthlyTrafficMB};
+    const bool outsideHours =
+        policy_.internetHoursOn && !InsideInternetHours(timeOfDayMs, policy_.hoursBeginMs, policy_.hoursEndMs);
+    const RequestFacts facts{request.host, request.header, monthlyTrafficMB, outsideHours};
     const FilterVerdict verdict = judgeRequest(facts, config_);
-    if (verdict.overTrafficLimit)
-        return Refusal::TrafficLimit;
-    if (verdict.outsideAllowedSites)
-        return Refusal::NotAllowedSite;
-    if (verdict.ruleInRequestLine)
-        return Refusal::RuleWord;
-    return Refusal::None;
+    Judgement judgement;
+    if (verdict.outsideInternetHours)
+        judgement.refusal = Refusal::InternetHours;
+    else if (verdict.overTrafficLimit)
+        judgement.refusal = Refusal::TrafficLimit;
+    else if (verdict.outsideAllowedSites)
+        judgement.refusal = Refusal::NotAllowedSite;
+    else if (verdict.ruleInRequestLine)
+        judgement.refusal = Refusal::RuleWord;
+    if (judgement.refusal != Refusal::None)
+        judgement.reasons = BlockReasons(verdict);
+    return judgement;
 }
 
 bool AccountFilter::overTrafficLimit(double monthlyTrafficMB) const

@@ -5,6 +5,8 @@
 #include "guard/webfilter/AccountWebPolicy.h"
 #include "guard/webfilter/WebRequestFacts.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace keldrin::guard {
@@ -26,6 +28,13 @@ enum class Refusal {
 // A short text for the diagnostic line of a refusal.
 QString refusalText(Refusal refusal);
 
+// What the listener decided about a request: the first check that refuses,
+// and the reasons the block page gives for it (empty where it has none).
+struct Judgement {
+    Refusal refusal = Refusal::None;
+    QStringList reasons;
+};
+
 // One restricted account as the listener judges it: its policy with its rules
 // compiled. Not copyable (the filter's configuration points at the rules).
 class AccountFilter {
@@ -38,13 +47,14 @@ public:
     bool limitedToAllowedSites() const { return sitesOnly_; }
     bool trafficLimitOn() const { return policy_.trafficLimitOn; }
 
-    // The request filter's decision (the enforcer's judgeRequest: traffic
-    // limit, allowed sites, content rules) after the internet hours: outside
-    // them everything is refused. `monthlyTrafficMB` is needed when the
-    // traffic limit is on; missing, the request is refused (fails closed).
-    // `timeOfDayMs`: now, milliseconds since midnight. The first check that
-    // refuses is named; whether the name resolves is the caller's to ask.
-    Refusal judge(const WebRequestFacts& request, std::optional<double> monthlyTrafficMB, qint64 timeOfDayMs) const;
+    // The request filter's decision (the enforcer's judgeRequest: internet
+    // hours, traffic limit, allowed sites, content rules). `monthlyTrafficMB`
+    // is needed when the traffic limit is on; missing, the request is refused
+    // (fails closed). `timeOfDayMs`: now, milliseconds since midnight. The
+    // first check that refuses is named, and the reasons are those the
+    // enforcer's block page gives; whether the name resolves is the caller's
+    // to ask.
+    Judgement judge(const WebRequestFacts& request, std::optional<double> monthlyTrafficMB, qint64 timeOfDayMs) const;
     // Whether the month's traffic has reached the limit (never while the limit is off).
     bool overTrafficLimit(double monthlyTrafficMB) const;
 

@@ -323,9 +323,9 @@ void RelayConnection::decide(const WebRequestFacts& facts)
     }
     const std::optional<double> month =
         account->trafficLimitOn() ? context_.monthlyTrafficMB(*account) : std::optional<double>(0.0);
-    const Refusal refusal = account->judge(facts_, month, context_.timeOfDayMs());
-    if (refusal != Refusal::None) {
-        refuse(refusal);
+    const Judgement judgement = account->judge(facts_, month, context_.timeOfDayMs());
+    if (judgement.refusal != Refusal::None) {
+        refuse(judgement.refusal, judgement.reasons);
         return;
     }
     const QByteArray name = facts_.host.toLatin1();
@@ -493,7 +493,7 @@ bool RelayConnection::splice(int from, int to, Pipe& pipe, bool countsTraffic)
     }
 }
 
-void RelayConnection::refuse(Refusal why)
+void RelayConnection::refuse(Refusal why, const QStringList& reasons)
 {
     context_.refused(uid_, facts_.host, destination_, why);
     if (protocol_ != Protocol::Http || facts_.host.isEmpty() || why == Refusal::Malformed) {
@@ -506,7 +506,7 @@ void RelayConnection::refuse(Refusal why)
         ::close(server_);
         server_ = -1;
     }
-    page_ = BlockedPage(facts_.host);
+    page_ = BlockedPage(facts_.host, reasons);
     pageSent_ = 0;
     phase_ = Phase::Refusing;
     deadlineMs_ = context_.nowMs() + kRefusingTimeoutMs;
@@ -549,7 +549,7 @@ void RelayConnection::judgeAgain()
         return;
     const std::optional<double> month =
         account->trafficLimitOn() ? context_.monthlyTrafficMB(*account) : std::optional<double>(0.0);
-    const Refusal refusal = account->judge(facts_, month, context_.timeOfDayMs());
+    const Refusal refusal = account->judge(facts_, month, context_.timeOfDayMs()).refusal;
     if (refusal != Refusal::None) {
         context_.refused(uid_, facts_.host, destination_, refusal);
         close(true);

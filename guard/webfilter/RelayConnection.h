@@ -114,7 +114,7 @@ private:
     bool readClient();
     void decide(const WebRequestFacts& facts);
     void letThrough();
-    void refuse(Refusal why);
+    void refuse(Refusal why, const QStringList& reasons = {});
     void connectServer();
     void serverConnected();
     bool flushToServer();

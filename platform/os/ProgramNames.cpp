@@ -146,14 +146,6 @@ bool listed(const Names& names, const QString& name)
 
 }  // namespace
 
-QString fileNamePart(const QString& path)
-{
-    qsizetype last = -1;
-    for (QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
-        last = std::max(last, path.lastIndexOf(separator));
-    return path.mid(last + 1);
-}
-
 bool isSystemConfigurationTool(const QString& name)
 {
     return listed(kConfigurationTools, name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileNamePart.h"
+
 #include <QString>
 
 // Names of programs that the program rules treat by name. Each table holds the
@@ -7,10 +9,6 @@
 // kernel's name of a process whose path cannot be read) also matches the
 // table's longer names it begins. Compared exactly, with letter case.
 namespace keldrin {
-
-// The file-name part of a path: the text after its last "/", "\" or ":"; the
-// whole text when it has none of them.
-QString fileNamePart(const QString& path);
 
 // Whether `name` is one of the tools that edit the programs started at
 // log-on ("msconfig.exe" and the start-up programs editors of the Linux

@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/config/protection/FakeAccessObjects.h"
+#include "tests/config/FakeReportReader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempProgramFolder.h"
 
@@ -132,9 +133,9 @@ protected:
     config::MainWindow& makeWindow()
     {
         window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
-            program.folder(), clock, registry, prompter, sources, QDir(home.path()).filePath(QStringLiteral("config")),
-            QDir(home.path()).filePath(QStringLiteral("autostart")), accessObjects,
-            [this](const QString& account) -> std::optional<AccountId> {
+            program.folder(), clock, registry, prompter, reports, sources,
+            QDir(home.path()).filePath(QStringLiteral("config")), QDir(home.path()).filePath(QStringLiteral("autostart")),
+            accessObjects, [this](const QString& account) -> std::optional<AccountId> {
                 const auto found = accountIds.find(account);
                 return found == accountIds.end() ? std::nullopt : std::optional<AccountId>(found->second);
             }});
@@ -174,6 +175,7 @@ protected:
     FakeClock clock;
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
+    FakeReportReader reports;
     // The access lists the protection buttons change, and the accounts' user ids.
     FakeAccessObjects accessObjects;
     std::map<QString, AccountId> accountIds{{QStringLiteral("anna"), 1000}, {QStringLiteral("bob"), 1001}};

@@ -98,7 +98,8 @@ public:
         pages.emplace_back(std::make_unique<ProgramsPage>(services, protection));
         pages.emplace_back(std::make_unique<InternetPage>(services));
         pages.emplace_back(std::make_unique<OtherPage>());
-        pages.emplace_back(std::make_unique<StatisticPage>());
+        pages.emplace_back(
+            std::make_unique<StatisticPage>(StatisticsContext{reports, prompter, clock, QStringLiteral("Keldrin")}));
     }
 
     template <typename Widget>
@@ -184,6 +185,8 @@ public:
         return policy;
     }
 
+    test::FakeReportReader reports;
+    test::FakeClock clock;
     // The protection the folder and program pages share: nothing here closes a path.
     test::FakeAccessObjects accessObjects;
     QWidget owner;

@@ -6,6 +6,7 @@
 #include "guard/webfilter/ClientHello.h"
 #include "guard/webfilter/TrafficCounts.h"
 #include "guard/webfilter/WebRequestFacts.h"
+#include "shared/webfilter/RuleLists.h"
 #include "tests/guard/webfilter/ClientHelloBytes.h"
 #include "tests/support/FakeClock.h"
 
@@ -175,8 +176,10 @@ TEST(AccountFilterTest, OutsideTheInternetHoursEverythingIsRefused)
     policy.hoursEndMs = 20 * 3'600'000;
     const AccountFilter filter(policy);
     const WebRequestFacts request{QStringLiteral("shop.test"), "shop.test"};
-    EXPECT_EQ(filter.judge(request, 0.0, 12 * 3'600'000), Refusal::None);
-    EXPECT_EQ(filter.judge(request, 0.0, 21 * 3'600'000), Refusal::InternetHours);
+    EXPECT_EQ(filter.judge(request, 0.0, 12 * 3'600'000).refusal, Refusal::None);
+    const Judgement late = filter.judge(request, 0.0, 21 * 3'600'000);
+    EXPECT_EQ(late.refusal, Refusal::InternetHours);
+    EXPECT_EQ(late.reasons, QStringList{QStringLiteral("Reason: outside the internet hours.")});
 }
 
 TEST(AccountFilterTest, NamesTheFirstCheckThatRefuses)
@@ -190,13 +193,33 @@ TEST(AccountFilterTest, NamesTheFirstCheckThatRefuses)
     const AccountFilter filter(policy);
     EXPECT_TRUE(filter.limitedToAllowedSites());
     const auto judge = [&](const char* host, std::optional<double> month) {
-        return filter.judge(WebRequestFacts{QString::fromLatin1(host), host}, month, 0);
+        return filter.judge(WebRequestFacts{QString::fromLatin1(host), host}, month, 0).refusal;
     };
     EXPECT_EQ(judge("shop.test", 1.0), Refusal::None);
     EXPECT_EQ(judge("shop.test", 10.0), Refusal::TrafficLimit);
     EXPECT_EQ(judge("shop.test", std::nullopt), Refusal::TrafficLimit);
     EXPECT_EQ(judge("other.test", 1.0), Refusal::NotAllowedSite);
     EXPECT_EQ(judge("casino.test", 1.0), Refusal::RuleWord);
+}
+
+TEST(AccountFilterTest, TheBlockPageNamesTheCategoryOfARuleWordOrTheOwnRule)
+{
+    AccountWebPolicy policy;
+    // b1 .. b8 empty but b2, then the own rules.
+    policy.ruleLists = QList<QStringList>(9);
+    policy.ruleLists[1] = {QStringLiteral("casino")};
+    policy.ruleLists[8] = {QStringLiteral("skatepark")};
+    const AccountFilter filter(policy);
+    const auto reasonsFor = [&](const char* host) {
+        return filter.judge(WebRequestFacts{QString::fromLatin1(host), host}, 0.0, 0).reasons;
+    };
+    const QString topic = RuleLists::topicOfList(1);
+    ASSERT_FALSE(topic.isEmpty());
+    EXPECT_EQ(reasonsFor("casino.test"),
+              QStringList{QStringLiteral("Reason: the address holds a word of the category \"%1\".").arg(topic)});
+    EXPECT_EQ(reasonsFor("skatepark.test"),
+              QStringList{QStringLiteral("Reason: the address holds the word \"skatepark\" of the own rules.")});
+    EXPECT_TRUE(reasonsFor("library.test").isEmpty());
 }
 
 class TrafficCountsTest : public testing::Test {

@@ -374,6 +374,8 @@ TEST_F(WebTrafficGuardTest, EveryRequestOfAKeptAliveConnectionIsJudged)
     const QByteArray refused = test::readSome(socket, std::numeric_limits<qsizetype>::max(), 5000);
     ::close(socket);
     EXPECT_TRUE(isBlockPage(refused.sliced(refused.indexOf("HTTP/1.1 403")))) << refused.toStdString();
+    // The page says why, as the enforcer's does.
+    EXPECT_TRUE(refused.contains("casino") && refused.contains("of the own rules.")) << refused.toStdString();
 }
 
 TEST_F(WebTrafficGuardTest, AConnectionMadeStraightToTheListenerIsRefused)
