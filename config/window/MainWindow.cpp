@@ -3,6 +3,7 @@
 #include "config/profile/StartupRegistration.h"
 #include "config/window/AccountBar.h"
 #include "config/window/AccountButton.h"
+#include "config/window/FolderProtection.h"
 #include "config/window/GuardedTabWidget.h"
 #include "config/window/LoginDialog.h"
 #include "config/window/ProfileEditor.h"
@@ -71,12 +72,13 @@ MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
 
     // The pages, in the order of their tabs.
     const PageServices services{env_.folder, env_.prompter};
+    protection_ = new FolderProtection({env_.accessObjects, env_.folder, env_.prompter, env_.accountId}, this);
     mainPage_ = new MainSettingsPage;
     workTimePage_ = new WorkTimePage;
     pages_ = {mainPage_,
               workTimePage_,
-              new FoldersPage(services),
-              new ProgramsPage(services),
+              new FoldersPage(*protection_),
+              new ProgramsPage(services, *protection_),
               new InternetPage(services),
               new OtherPage,
               new StatisticPage({env_.reports, env_.prompter, env_.clock, kApplicationTitle})};

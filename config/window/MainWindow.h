@@ -4,8 +4,12 @@
 #include "config/policy/ScheduleGridModel.h"
 #include "config/profile/LocalAccounts.h"
 #include "config/profile/ProfileFlow.h"
+#include "config/protection/PathProtection.h"
 
 #include <QMainWindow>
+
+#include <functional>
+#include <optional>
 
 namespace keldrin {
 class Registry;
@@ -16,6 +20,7 @@ namespace keldrin::config {
 
 class AccountBar;
 class AccountButton;
+class FolderProtection;
 class GuardedTabWidget;
 class MainSettingsPage;
 class PolicyPage;
@@ -44,13 +49,18 @@ struct ConfigEnvironment {
     // Where the enforcer's autostart entry is written; empty: the start at
     // log-on is not registered (a picture of the window on a temporary folder).
     QString autostartFolder;
+    // The access lists the protection buttons change, and an account's
+    // identifier from its name (tests give a file system and accounts in memory).
+    AccessObjects& accessObjects;
+    std::function<std::optional<AccountId>(const QString&)> accountId = GetAccountSid;
 };
 
 // The main window: the menus, the account bar, the page control with one page
 // per tab and the bottom bar (Help, Apply, OK). It only composes: the pages
 // show and edit the policy (the Statistic page reads the selected account's
-// reports), the profile flow opens profiles, loads and saves, and the profile
-// windows ask.
+// reports), the profile flow opens profiles, loads and saves, the profile
+// windows ask, and the folder protection (shared by the pages whose buttons
+// close paths) changes access lists.
 //
 // Life: the constructor builds the window, registers the enforcer's start at
 // log-on and makes one button per local account; startUp() (right after the
@@ -111,6 +121,7 @@ private:
     ProgramSettings* settings_;
     ProfileWindows* windows_;
     std::unique_ptr<ProfileFlow> flow_;
+    FolderProtection* protection_ = nullptr;
     AccountBar* accountBar_ = nullptr;
     GuardedTabWidget* MainPage_ = nullptr;
     MainSettingsPage* mainPage_ = nullptr;

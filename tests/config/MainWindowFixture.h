@@ -5,6 +5,7 @@
 #include "config/window/Prompter.h"
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/config/protection/FakeAccessObjects.h"
 #include "tests/config/FakeReportReader.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakePlatform.h"
@@ -21,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace keldrin::test {
@@ -133,7 +135,11 @@ protected:
     {
         window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
             program.folder(), clock, registry, prompter, shell, QStringLiteral("C"), reports, sources,
-            QDir(home.path()).filePath(QStringLiteral("config")), QDir(home.path()).filePath(QStringLiteral("autostart"))});
+            QDir(home.path()).filePath(QStringLiteral("config")), QDir(home.path()).filePath(QStringLiteral("autostart")),
+            accessObjects, [this](const QString& account) -> std::optional<AccountId> {
+                const auto found = accountIds.find(account);
+                return found == accountIds.end() ? std::nullopt : std::optional<AccountId>(found->second);
+            }});
         return *window;
     }
 
@@ -172,6 +178,9 @@ protected:
     ScriptedPrompter prompter;
     FakeShell shell;
     FakeReportReader reports;
+    // The access lists the protection buttons change, and the accounts' user ids.
+    FakeAccessObjects accessObjects;
+    std::map<QString, AccountId> accountIds{{QStringLiteral("anna"), 1000}, {QStringLiteral("bob"), 1001}};
     std::unique_ptr<config::MainWindow> window;
 };
 

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -551,9 +552,9 @@ TEST_F(MainWindowTest, EveryShippedLanguageTranslatesEveryWindow)
     startLoggedIn();
     clickAccount(QStringLiteral("anna"));
     test::expectTranslatedEverywhere(window.get(), window->objectName());
-    for (QDialog* dialog : window->findChildren<QDialog*>()) {
-        if (dialog->isWindow() && !dialog->objectName().isEmpty())
-            test::expectTranslatedEverywhere(dialog, dialog->objectName());
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->isWindow() && !qobject_cast<QMenu*>(child) && !child->objectName().isEmpty())
+            test::expectTranslatedEverywhere(child, child->objectName());
     }
     // The program choosers of the two tabs are made when asked for.
     for (const auto& [name, title] : {std::pair{"ExeAOD", "Select file that you want to allow"},
