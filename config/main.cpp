@@ -4,7 +4,8 @@
 // Without arguments it opens its window. The command-line modes (see
 // kCommandLineModes and --help) do their work without a window and end, also
 // without a display (over ssh); the window itself reads nothing else from the
-// command line or the environment.
+// command line, and of the environment only the locale (the interface
+// language when none is stored).
 
 #include "config/profile/StartupRegistration.h"
 #include "config/protection/PosixAccessObjects.h"
@@ -17,8 +18,8 @@
 #include "config/window/pages/MainSettingsPage.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
+#include "platform/os/LinuxShell.h"
 #include "platform/registry/Registry.h"
-#include "shared/SettingsKey.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,15 +35,6 @@ namespace {
 
 using namespace keldrin;
 using namespace keldrin::config;
-
-// The interface language: the settings key's "Language", else the user's own.
-// Kept for the translations, which this version does not have yet.
-QString interfaceLanguage(const Registry& registry)
-{
-    const QString own = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-    const QString code = SettingsKey(registry).textOr(SettingsKey::Language, own);
-    return code.isEmpty() ? QStringLiteral("en") : code;
-}
 
 // Answers for the picture: OK with the empty password at the log-in (once; a
 // profile with a password is not opened), Yes/OK to every message box.
@@ -244,17 +236,18 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(MainWindow::kApplicationTitle);
     QApplication::setApplicationDisplayName(MainWindow::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("keldrin-zrnkd"));
-    const QString language = interfaceLanguage(registry);
-    Q_UNUSED(language);
 
     SystemClock clock;
     WidgetPrompter widgetPrompter;
     PicturePrompter picturePrompter;
     Prompter& prompter = picture ? static_cast<Prompter&>(picturePrompter) : widgetPrompter;
+    // Help, web pages and an update open in the desktop of the administrator
+    // who started the program, as browsers refuse to run as root there.
+    LinuxShell shell(LinuxShell::pkexecCaller());
     // The reports are read by zrnkd itself, started with the account's rights.
     AccountReportReader reports(folder.program(QStringLiteral("zrnkd")), folder);
     PosixAccessObjects accessObjects;
-    MainWindow window({folder, clock, registry, prompter, reports, AccountSources{},
+    MainWindow window({folder, clock, registry, prompter, shell, QLocale::system().name(), reports, AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                        picture ? QString() : StartupRegistration::kSystemAutostartFolder, accessObjects});
     window.show();

@@ -4,6 +4,7 @@
 #include "config/protection/ProtectionCommand.h"
 #include "config/window/Prompter.h"
 #include "config/window/WaitWindow.h"
+#include "shared/language/InterfaceLanguage.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -64,9 +65,10 @@ std::optional<AccountId> FolderProtection::resolveAccount(const QString& account
     if (id && *id != 0)
         return id;
     services_.prompter.message(window_, QMessageBox::Warning, kTitle,
-                               (id ? QStringLiteral("No access entry binds the administrator %1: nothing was changed.")
-                                   : QStringLiteral("The account %1 is not known to the system: no access entry was "
-                                                    "changed."))
+                               uiMessage(id ? QStringLiteral("No access entry binds the administrator %1: nothing "
+                                                             "was changed.")
+                                            : QStringLiteral("The account %1 is not known to the system: no access "
+                                                             "entry was changed."))
                                    .arg(account));
     return std::nullopt;
 }

@@ -13,7 +13,8 @@
 
 namespace keldrin {
 class Registry;
-}
+class Shell;
+}  // namespace keldrin
 
 namespace keldrin::config {
 
@@ -25,6 +26,7 @@ class MainSettingsPage;
 class PolicyPage;
 class ProfileEditor;
 class ProfileWindows;
+class ProgramSettings;
 class Prompter;
 class ReportReader;
 class WorkTimePage;
@@ -35,6 +37,10 @@ struct ConfigEnvironment {
     const Clock& clock;
     Registry& registry;  // the machine hive: start values and the settings key
     Prompter& prompter;  // every message box and modal dialog
+    Shell& shell;  // opens help pages, web pages, the support mail and an update
+    // The user's locale ("de_DE.UTF-8"): the interface language when the
+    // settings key names none.
+    QString localeName;
     ReportReader& reports;  // the Statistic tab's reports of an account
     AccountSources accounts;
     // The running account's application-data folder (its XDG config folder);
@@ -69,8 +75,9 @@ public:
     explicit MainWindow(const ConfigEnvironment& environment, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Restores the profile editor's stored selection and opens that profile.
-    void startUp() { flow_->startUp(); }
+    // Restores the profile editor's stored selection and opens that profile;
+    // then the update check when it is to run at start.
+    void startUp();
 
     const QString& currentUser() const { return flow_->currentUser(); }
     const QString& currentProfilePath() const { return flow_->currentProfilePath(); }
@@ -81,6 +88,8 @@ public:
     ProfileEditor& profileEditor();
     ScheduleGridModel& scheduleGrid();
     MainSettingsPage& mainSettingsPage() { return *mainPage_; }
+    // The settings window, the language, the skin, help, updates and the about box.
+    ProgramSettings& programSettings() { return *settings_; }
     // Makes a tab the current one, as the View menu does.
     void showPage(int index);
 
@@ -109,6 +118,7 @@ private:
     void registerStartup();
 
     ConfigEnvironment env_;
+    ProgramSettings* settings_;
     ProfileWindows* windows_;
     std::unique_ptr<ProfileFlow> flow_;
     FolderProtection* protection_ = nullptr;

@@ -1,5 +1,8 @@
 #include "config/window/WaitWindow.h"
 
+#include "shared/language/InterfaceLanguage.h"
+#include "shared/widgets/WindowTranslator.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -15,6 +18,9 @@ WaitWindow::WaitWindow(QWidget* owner)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(335, 115);
     auto* text = new QLabel(QStringLiteral("Please wait until copmplete"), this);
+    text->setObjectName(QStringLiteral("WaitL"));
+    // The count is written while the walk runs.
+    WindowTranslator::setTranslatable(count_, false);
     QFont bold = text->font();
     bold.setBold(true);
     text->setFont(bold);
@@ -57,7 +63,8 @@ QString WaitWindow::countText() const
 void WaitWindow::showCount()
 {
     const qint64 done = objectsDone_ ? objectsDone_() : 0;
-    count_->setText(done == 1 ? QStringLiteral("1 object done") : QStringLiteral("%1 objects done").arg(done));
+    count_->setText(done == 1 ? uiMessage(QStringLiteral("1 object done"))
+                              : uiMessage(QStringLiteral("%1 objects done")).arg(done));
 }
 
 }  // namespace keldrin::config

@@ -8,6 +8,7 @@
 #include "tests/config/protection/FakeAccessObjects.h"
 #include "tests/config/FakeReportReader.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ protected:
     config::MainWindow& makeWindow()
     {
         window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
-            program.folder(), clock, registry, prompter, reports, sources,
+            program.folder(), clock, registry, prompter, shell, QStringLiteral("C"), reports, sources,
             QDir(home.path()).filePath(QStringLiteral("config")), QDir(home.path()).filePath(QStringLiteral("autostart")),
             accessObjects, [this](const QString& account) -> std::optional<AccountId> {
                 const auto found = accountIds.find(account);
@@ -175,6 +176,7 @@ protected:
     FakeClock clock;
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
+    FakeShell shell;
     FakeReportReader reports;
     // The access lists the protection buttons change, and the accounts' user ids.
     FakeAccessObjects accessObjects;

@@ -21,7 +21,7 @@ FoldersPage::FoldersPage(FolderProtection& protection, QWidget* parent)
     setObjectName(QStringLiteral("sTabSheet5"));
     auto* bodyLayout = new QGridLayout(panel_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(new QLabel(QStringLiteral("Deny access for this folders or files"), panel_), 0, 0);
+    bodyLayout->addWidget(named("DenyFoldersL", new QLabel(QStringLiteral("Deny access for this folders or files"), panel_)), 0, 0);
     FolderList_ = listView("FolderList", panel_);
     bodyLayout->addWidget(FolderList_, 1, 0);
     auto* hidden = listView("FileList", panel_);
@@ -48,7 +48,7 @@ FoldersPage::FoldersPage(FolderProtection& protection, QWidget* parent)
     // Every path closed to the account shown is listed, whichever page closed it.
     connect(&protection_, &FolderProtection::listed, this, [this](const QString& path) { FolderList_->addItem(path); });
 
-    auto* otherOperations = new QGroupBox(QStringLiteral("Other file operations"), panel_);
+    auto* otherOperations = named("FileOperationsGroup", new QGroupBox(QStringLiteral("Other file operations"), panel_));
     auto* otherLayout = new QVBoxLayout(otherOperations);
     auto* denyAll =
         checkBox("EnableDenyAll", QStringLiteral("Deny all file operations (copy, move, delete)"), otherOperations);

@@ -22,14 +22,15 @@ ProgramsPage::ProgramsPage(const PageServices& services, FolderProtection& prote
     ProgsDenyList_ = listView("ProgsDenyList", panel_);
     const struct {
         const char* caption;
+        const char* label;
         QListWidget* list;
         const char* add;
         const char* remove;
-    } lists[] = {{"Allow launch only this programs", ProgsList_, "sButton11", "sButton12"},
-                 {"Deny launch only this programs", ProgsDenyList_, "sButton13", "sButton14"}};
+    } lists[] = {{"Allow launch only this programs", "AllowProgramsL", ProgsList_, "sButton11", "sButton12"},
+                 {"Deny launch only this programs", "DenyProgramsL", ProgsDenyList_, "sButton13", "sButton14"}};
     int column = 0;
     for (const auto& list : lists) {
-        bodyLayout->addWidget(new QLabel(QString::fromLatin1(list.caption), panel_), 0, column, 1, 2);
+        bodyLayout->addWidget(named(list.label, new QLabel(QString::fromLatin1(list.caption), panel_)), 0, column, 1, 2);
         bodyLayout->addWidget(list.list, 1, column, 1, 2);
         auto* add = pushButton(QStringLiteral("Add"), list.add, panel_);
         auto* remove = pushButton(QStringLiteral("Delete"), list.remove, panel_);
