@@ -2,10 +2,14 @@
 // policy of each account in the active profile; the enforcer kdnwatch applies it.
 //
 // Without arguments it opens its window. The command-line modes (see
-// kCommandLineModes and --help) do their work without a window and end; the
-// window itself reads nothing else from the command line or the environment.
+// kCommandLineModes and --help) do their work without a window and end, also
+// without a display (over ssh); the window itself reads nothing else from the
+// command line, and of the environment only the locale (the interface
+// language when none is stored).
 
 #include "config/profile/StartupRegistration.h"
+#include "config/protection/PosixAccessObjects.h"
+#include "config/protection/ProtectionCommand.h"
 #include "config/stats/AccountReportReader.h"
 #include "config/stats/ReportCommand.h"
 #include "config/window/AccountButton.h"
@@ -14,8 +18,8 @@
 #include "config/window/pages/MainSettingsPage.h"
 #include "platform/Clock.h"
 #include "platform/os/Accounts.h"
+#include "platform/os/LinuxShell.h"
 #include "platform/registry/Registry.h"
-#include "shared/SettingsKey.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -31,15 +35,6 @@ namespace {
 
 using namespace keldrin;
 using namespace keldrin::config;
-
-// The interface language: the settings key's "Language", else the user's own.
-// Kept for the translations, which this version does not have yet.
-QString interfaceLanguage(const Registry& registry)
-{
-    const QString own = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-    const QString code = SettingsKey(registry).textOr(SettingsKey::Language, own);
-    return code.isEmpty() ? QStringLiteral("en") : code;
-}
 
 // Answers for the picture: OK with the empty password at the log-in (once; a
 // profile with a password is not opened), Yes/OK to every message box.
@@ -138,6 +133,34 @@ int readReportAsAccount(const QStringList& arguments, int, char**)
     return runReportReader(arguments.mid(1));
 }
 
+// --protect and --unprotect ACCOUNT PATH: the protection buttons' work
+// without a window, the list kept in the account's row of the active profile.
+int changeAccess(AccessKind kind, const QStringList& arguments)
+{
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "zrnkd: %s takes ACCOUNT PATH; see zrnkd --help\n", qPrintable(arguments.at(0)));
+        return 2;
+    }
+    const ProgramFolder folder = ProgramFolder::ofRunningExecutable();
+    Registry registry(folder.registryFolder(), systemProcessUserName());
+    SystemClock clock;
+    PosixAccessObjects objects;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return runProtectionCommand(kind, arguments.at(1), arguments.at(2), {folder, registry, clock, objects, GetAccountSid},
+                                out, err);
+}
+
+int protect(const QStringList& arguments, int, char**)
+{
+    return changeAccess(AccessKind::Deny, arguments);
+}
+
+int unprotect(const QStringList& arguments, int, char**)
+{
+    return changeAccess(AccessKind::Allow, arguments);
+}
+
 // The command-line modes: each does its work without the window and ends.
 // They are told apart before any toolkit object exists, so none needs a display.
 struct CommandLineMode {
@@ -151,6 +174,18 @@ const CommandLineMode kCommandLineModes[] = {
     {"--help", false, &printHelp, "  --help               print this text\n"},
     {"--register-startup", true, &registerStartup,
      "  --register-startup   register kdnwatch to start at every log-on, then end\n"},
+    {"--protect", true, &protect,
+     "  --protect ACCOUNT PATH\n"
+     "                       close the folder or file PATH (a folder with everything in\n"
+     "                       it) to ACCOUNT, as \"Add Folder\" and \"Add File\" do, list\n"
+     "                       it in the account's policy of the active profile, print\n"
+     "                       what was done and end; the exit status is 1 when an object\n"
+     "                       failed, 2 when nothing was done\n"},
+    {"--unprotect", true, &unprotect,
+     "  --unprotect ACCOUNT PATH\n"
+     "                       open PATH to ACCOUNT again, as \"Remove\" does, take it off\n"
+     "                       the account's list, print what was done and end; exit\n"
+     "                       status as for --protect\n"},
     {kReportOption, false, &writeReport, nullptr},  // its text is reportCommandUsage()
     {kReportReaderOption, false, &readReportAsAccount, nullptr},
 };
@@ -201,18 +236,20 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(MainWindow::kApplicationTitle);
     QApplication::setApplicationDisplayName(MainWindow::kApplicationTitle);
     QApplication::setDesktopFileName(QStringLiteral("keldrin-zrnkd"));
-    const QString language = interfaceLanguage(registry);
-    Q_UNUSED(language);
 
     SystemClock clock;
     WidgetPrompter widgetPrompter;
     PicturePrompter picturePrompter;
     Prompter& prompter = picture ? static_cast<Prompter&>(picturePrompter) : widgetPrompter;
+    // Help, web pages and an update open in the desktop of the administrator
+    // who started the program, as browsers refuse to run as root there.
+    LinuxShell shell(LinuxShell::pkexecCaller());
     // The reports are read by zrnkd itself, started with the account's rights.
     AccountReportReader reports(folder.program(QStringLiteral("zrnkd")), folder);
-    MainWindow window({folder, clock, registry, prompter, reports, AccountSources{},
+    PosixAccessObjects accessObjects;
+    MainWindow window({folder, clock, registry, prompter, shell, QLocale::system().name(), reports, AccountSources{},
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                       picture ? QString() : StartupRegistration::kSystemAutostartFolder});
+                       picture ? QString() : StartupRegistration::kSystemAutostartFolder, accessObjects});
     window.show();
     if (picture)
         return takePicture(window, arguments.at(1));

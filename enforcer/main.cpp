@@ -8,6 +8,7 @@
 #include "enforcer/progcontrol/ProgramControl.h"
 #include "enforcer/proxy/HttpProxyListener.h"
 #include "enforcer/timecontrol/TimeControl.h"
+#include "enforcer/windows/EnforcerLanguage.h"
 #include "enforcer/windows/EnforcerWindow.h"
 #include "enforcer/windows/WindowingPlatform.h"
 #include "platform/Clock.h"
@@ -32,6 +33,7 @@
 #include "shared/timerules/GuardCounters.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -152,6 +154,8 @@ int main(int argc, char* argv[])
     LinuxDesktopProxy desktopProxy(LinuxDesktopProxy::ofThisAccount());
     LinuxPeerSocketOwner peerSockets;
     const bool screen = hasWindowingPlatform();
+    // The interface language of the windows and the block page, chosen in zrnkd.
+    EnforcerLanguage language(registry, folder, QLocale::system().name());
     Enforcer enforcer(EnforcerEnvironment{
         folder, clock, accounts, registry, shell, session, writeToStandardError, [screen](const QString& text) {
             if (!screen)
@@ -191,6 +195,7 @@ int main(int argc, char* argv[])
                               [filter] { filter->StopListeners(); })));
 
     window.startUp();
+    language.translateAll();  // the tray menu is made by the start-up
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &window,
                      [&window](int) { window.close(); });

@@ -86,6 +86,21 @@ QString ProgramFolder::iconsFolder() const
     return file(QStringLiteral("Icons"));
 }
 
+QString ProgramFolder::languageFolder() const
+{
+    return file(QStringLiteral("Language"));
+}
+
+QString ProgramFolder::helpFolder() const
+{
+    return file(QStringLiteral("help"));
+}
+
+QString ProgramFolder::updatesFolder() const
+{
+    return file(QStringLiteral("Updates"));
+}
+
 QString ProgramFolder::accountPicture() const
 {
     return file(QStringLiteral("u.png"));

@@ -40,6 +40,12 @@ public:
     // "Skins", "Icons": the skins and the pictures of the windows' buttons.
     QString skinsFolder() const;
     QString iconsFolder() const;
+    // "Language": the language files of both programs.
+    QString languageFolder() const;
+    // "help": the help pages.
+    QString helpFolder() const;
+    // "Updates": where the configuration program saves a downloaded update.
+    QString updatesFolder() const;
     // "u.png", the account picture of the configuration program.
     QString accountPicture() const;
     // A program of the folder ("kdnwatch", "wkdnwatch", "zrnkd").

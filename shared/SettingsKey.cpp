@@ -9,9 +9,14 @@ QString SettingsKey::text(const QString& name) const
     return textOr(name, QString());
 }
 
+std::optional<QString> SettingsKey::optionalText(const QString& name) const
+{
+    return registry_.readString(kRoot, kKeyPath, name);
+}
+
 QString SettingsKey::textOr(const QString& name, const QString& fallback) const
 {
-    return registry_.readString(kRoot, kKeyPath, name).value_or(fallback);
+    return optionalText(name).value_or(fallback);
 }
 
 std::optional<quint32> SettingsKey::dword(const QString& name) const

@@ -39,6 +39,8 @@ public:
 
     // The string value `name`; the empty text when it is missing or not a string.
     QString text(const QString& name) const;
+    // The string value `name`; nullopt when it is missing or not a string.
+    std::optional<QString> optionalText(const QString& name) const;
     // The string value `name`; `fallback` when it is missing or not a string (a
     // stored empty text is returned as it is).
     QString textOr(const QString& name, const QString& fallback) const;

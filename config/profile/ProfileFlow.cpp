@@ -4,6 +4,7 @@
 #include "platform/database/DatabaseError.h"
 #include "platform/registry/Registry.h"
 #include "shared/ProfilePassword.h"
+#include "shared/language/InterfaceLanguage.h"
 
 #include <QFileInfo>
 
@@ -235,7 +236,7 @@ bool ProfileFlow::settleUnappliedChanges(const EditedPolicy& shown)
         return true;
     const Answer answer =
         windows_.message(Icon::Warning, QStringLiteral("Changes not applied"),
-                         QStringLiteral("The changes to the policy of %1 are not applied yet. Apply them now?")
+                         uiMessage(QStringLiteral("The changes to the policy of %1 are not applied yet. Apply them now?"))
                              .arg(currentUser_),
                          Buttons::ApplyDiscardCancel);
     if (answer == Answer::Apply)

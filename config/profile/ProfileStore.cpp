@@ -99,6 +99,21 @@ void bindMainSettings(Query& query, const MainSettingsInput& main)
 
 }  // namespace
 
+void ProfileStore::writeUser(const UserPolicy& user)
+{
+    Query userRead(connection_, profiledb::selectUser(user.names));
+    userRead.open();
+    const QStringList literals = userLiterals(user);
+    Query write(connection_, userRead.isEmpty() ? profiledb::insertUser(literals)
+                                                : profiledb::updateUser(literals.mid(1), user.names));
+    write.execute();
+}
+
+void ProfileStore::saveUser(const UserPolicy& user)
+{
+    changeInCopy([&] { writeUser(user); });
+}
+
 void ProfileStore::rememberLogin(const QString& stored, const QString& typed)
 {
     if (profilePasswordNeedsNewHash(stored))
@@ -133,18 +148,34 @@ void ProfileStore::putInPlace(const QString& copy)
     }
 }
 
-void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
+void ProfileStore::changeInCopy(const std::function<void()>& change)
 {
     // The enforcers of all accounts read the profile, and a reader's open
     // transaction would keep a write from finishing. So the change is made in a
     // copy beside the profile and the copy renamed over it: no reader blocks a
     // save, and every reader sees the old profile or the new one whole.
-    if (upgrade_ && upgrade_->path != path_)
-        upgrade_.reset();
     const QString copy = copyBeside();
     try {
         connection_.open(profiledb::editorConnectionText(copy), OpenMode::ReadWrite);
         connection_.begin();
+        change();
+        connection_.commit();
+    } catch (...) {
+        if (connection_.inTransaction())
+            connection_.rollback();
+        connection_.close();
+        QFile::remove(copy);
+        throw;
+    }
+    connection_.close();
+    putInPlace(copy);
+}
+
+void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserPolicy>& user)
+{
+    if (upgrade_ && upgrade_->path != path_)
+        upgrade_.reset();
+    changeInCopy([&] {
         Query mainRead(connection_, profiledb::MainData);
         mainRead.open();
         const bool upgrading = upgrade_ && !mainRead.isEmpty() && !main.passwordEditorOpen
@@ -171,25 +202,9 @@ void ProfileStore::save(const MainSettingsInput& main, const std::optional<UserP
             update.setParam(QStringLiteral("password"), storedPassword(upgrade_->typed));
             update.execute();
         }
-        if (user) {
-            Query userRead(connection_, profiledb::selectUser(user->names));
-            userRead.open();
-            const QStringList literals = userLiterals(*user);
-            Query write(connection_,
-                        userRead.isEmpty() ? profiledb::insertUser(literals)
-                                           : profiledb::updateUser(literals.mid(1), user->names));
-            write.execute();
-        }
-        connection_.commit();
-    } catch (...) {
-        if (connection_.inTransaction())
-            connection_.rollback();
-        connection_.close();
-        QFile::remove(copy);
-        throw;
-    }
-    connection_.close();
-    putInPlace(copy);
+        if (user)
+            writeUser(*user);
+    });
     // Written, replaced by the editor's password, or changed by someone else.
     upgrade_.reset();
 }

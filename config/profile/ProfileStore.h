@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
 #include <optional>
 
 namespace keldrin::config {
@@ -63,6 +64,9 @@ public:
     // reader holding the profile open never blocks a save and sees no
     // half-made change; the enforcer's watch sees a new file.
     void save(const MainSettingsInput& main, const std::optional<UserPolicy>& user);
+    // Writes the account's Users row alone (updated, or inserted when it has
+    // none), through a copy as save() does; table main is left as it is.
+    void saveUser(const UserPolicy& user);
 
     // The profile was opened with `typed`, which matched the stored password
     // `stored`. When that value is a legacy plain text or a hash of fewer
@@ -83,6 +87,11 @@ private:
     QString copyBeside();
     // Renames the copy over the profile, keeping the profile's owner and mode.
     void putInPlace(const QString& copy);
+    // Runs `change` in one transaction on a copy of the profile, then puts the
+    // copy in place; on failure the copy is removed and the profile untouched.
+    void changeInCopy(const std::function<void()>& change);
+    // The account's row, updated or inserted, in the open transaction.
+    void writeUser(const UserPolicy& user);
 
     Connection connection_;
     QString path_;

@@ -1,6 +1,7 @@
 #include "config/window/AccountBar.h"
 
 #include "config/window/AccountButton.h"
+#include "shared/widgets/WindowTranslator.h"
 
 #include <QIcon>
 #include <QScrollArea>
@@ -31,6 +32,7 @@ AccountBar::AccountBar(const QStringList& accounts, const QIcon& picture, QWidge
     const int top = 4;
     for (const QString& account : accounts) {
         auto* button = new AccountButton(account, picture, strip);
+        WindowTranslator::setTranslatable(button, false);  // an account name
         button->move(left, top);
         connect(button, &QToolButton::clicked, this, [this, button] { emit clicked(button); });
         buttons_ << button;

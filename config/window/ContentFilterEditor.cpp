@@ -3,6 +3,7 @@
 #include "config/profile/ProfileFlow.h"
 #include "config/window/Prompter.h"
 #include "config/window/RulesEditor.h"
+#include "shared/language/InterfaceLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,7 +74,7 @@ ContentFilterEditor::ContentFilterEditor(const QString& iconsFolder, const QStri
                         buttons_[index]->setIcon(picture);
                     else
                         prompter_.message(this, QMessageBox::Critical, ProfileFlow::kApplicationTitle,
-                                          QStringLiteral("Cannot load the picture %1.").arg(picturePath(index)));
+                                          uiMessage(QStringLiteral("Cannot load the picture %1.")).arg(picturePath(index)));
                 });
             }
             buttons_[index] = button;

@@ -1,5 +1,7 @@
 #include "config/window/LoginDialog.h"
 
+#include "shared/language/InterfaceLanguage.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +29,9 @@ LoginDialog::LoginDialog(QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* help = new QPushButton(QStringLiteral("Help"), this);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    help->setObjectName(QStringLiteral("HelpBtn"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -35,9 +40,13 @@ LoginDialog::LoginDialog(QWidget* parent)
             [this](int index) { emit profilePicked(ProfileList_->itemText(index)); });
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Input your password here"), this), 0, 0);
+    auto* passwordLabel = new QLabel(QStringLiteral("Input your password here"), this);
+    passwordLabel->setObjectName(QStringLiteral("PassL"));
+    layout->addWidget(passwordLabel, 0, 0);
     layout->addWidget(PassIn_, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Select profile"), this), 1, 0);
+    auto* profileLabel = new QLabel(QStringLiteral("Select profile"), this);
+    profileLabel->setObjectName(QStringLiteral("ProfileL"));
+    layout->addWidget(profileLabel, 1, 0);
     layout->addWidget(ProfileList_, 1, 1);
     layout->addWidget(HintL_, 2, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
@@ -71,7 +80,7 @@ void LoginDialog::clearPassword()
 
 void LoginDialog::showHint(const QString& hint)
 {
-    HintL_->setText(QStringLiteral("Your hint to restore: ") + hint);
+    HintL_->setText(uiMessage(QStringLiteral("Your hint to restore: ")) + hint);
     HintL_->show();
 }
 

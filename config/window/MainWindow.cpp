@@ -3,6 +3,7 @@
 #include "config/profile/StartupRegistration.h"
 #include "config/window/AccountBar.h"
 #include "config/window/AccountButton.h"
+#include "config/window/FolderProtection.h"
 #include "config/window/GuardedTabWidget.h"
 #include "config/window/LoginDialog.h"
 #include "config/window/ProfileEditor.h"
@@ -15,6 +16,7 @@
 #include "config/window/pages/ProgramsPage.h"
 #include "config/window/pages/StatisticPage.h"
 #include "config/window/pages/WorkTimePage.h"
+#include "config/window/settings/ProgramSettings.h"
 #include "platform/registry/Registry.h"
 
 #include <QAction>
@@ -47,7 +49,11 @@ QStringList accountsWithButtons(const AccountSources& sources)
 }  // namespace
 
 MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
-    : QMainWindow(parent), env_(environment), windows_(new ProfileWindows(environment.folder, env_.prompter, this))
+    : QMainWindow(parent),
+      env_(environment),
+      // First: the interface language is chosen before any window shows.
+      settings_(new ProgramSettings({env_.folder, env_.registry, env_.prompter, env_.shell, env_.localeName}, *this)),
+      windows_(new ProfileWindows(environment.folder, env_.prompter, this))
 {
     flow_ = std::make_unique<ProfileFlow>(env_.folder, env_.clock, env_.registry, *windows_);
     setObjectName(QStringLiteral("MainFrm_ZRNKD"));
@@ -66,12 +72,13 @@ MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
 
     // The pages, in the order of their tabs.
     const PageServices services{env_.folder, env_.prompter};
+    protection_ = new FolderProtection({env_.accessObjects, env_.folder, env_.prompter, env_.accountId}, this);
     mainPage_ = new MainSettingsPage;
     workTimePage_ = new WorkTimePage;
     pages_ = {mainPage_,
               workTimePage_,
-              new FoldersPage(services),
-              new ProgramsPage(services),
+              new FoldersPage(*protection_),
+              new ProgramsPage(services, *protection_),
               new InternetPage(services),
               new OtherPage,
               new StatisticPage({env_.reports, env_.prompter, env_.clock, kApplicationTitle})};
@@ -130,75 +137,88 @@ MainWindow::MainWindow(const ConfigEnvironment& environment, QWidget* parent)
     connect(&editor, &ProfileEditor::deleteFailed, this, [this](const QString& message) {
         env_.prompter.message(&profileEditor(), QMessageBox::Critical, kApplicationTitle, message);
     });
-    connect(&editor, &ProfileEditor::helpRequested, this,
-            [this] { showNotAvailable(env_.prompter, this, QStringLiteral("Help")); });
+    connect(&editor, &ProfileEditor::helpRequested, settings_, &ProgramSettings::openHelpTopic);
     connect(&windows_->login(), &LoginDialog::profilePicked, this, [this](const QString& entry) {
         profileEditor().selectEntry(entry);
         flow_->openEntry(entry);
     });
-    connect(&windows_->login(), &LoginDialog::helpRequested, this,
-            [this] { showNotAvailable(env_.prompter, this, QStringLiteral("Help")); });
+    connect(&windows_->login(), &LoginDialog::helpRequested, settings_, [this] { settings_->openHelp(); });
     connect(windows_, &ProfileWindows::profileSettingsShown, this, [this](const ProfileSettings& settings) {
         EditedPolicy policy = editedPolicy();
         loadProfileSettings(policy, settings);
         showPolicy(policy);
     });
     connect(windows_, &ProfileWindows::endRequested, this, &MainWindow::programEndRequested);
+    connect(settings_, &ProgramSettings::programEndRequested, this, &MainWindow::programEndRequested);
 
-    // The folders of the settings (application data) and of the skins.
+    // The folder of the settings (application data).
     if (!env_.applicationDataFolder.isEmpty())
         QDir().mkpath(QDir(env_.applicationDataFolder).filePath(QStringLiteral("ZRNUtils")));
-    QDir().mkpath(env_.folder.skinsFolder());
     registerStartup();
 }
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::startUp()
+{
+    flow_->startUp();
+    if (!flow_->endRequested())
+        settings_->startUp();
+}
+
 void MainWindow::buildMenus()
 {
-    const auto notAvailable = [this](const QString& what) {
-        return [this, what] { showNotAvailable(env_.prompter, this, what); };
+    // Every item has the component name its texts are translated by.
+    const auto item = [](QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {}) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        return action;
     };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->addAction(QStringLiteral("Save Changes"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
-                    [this] { saveChanges(); });
-    file->addAction(QStringLiteral("Settings"), QKeySequence(Qt::CTRL | Qt::Key_P), this,
-                    notAvailable(QStringLiteral("The settings window")));
+    const auto submenu = [this](QMenu* parent, const char* name, const char* caption) {
+        QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(caption))
+                             : menuBar()->addMenu(QString::fromLatin1(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+        return menu;
+    };
+    QMenu* file = submenu(nullptr, "File1", "File");
+    connect(item(file, "SaveChanges1", "Save Changes", Qt::CTRL | Qt::Key_S), &QAction::triggered, this,
+            [this] { saveChanges(); });
+    connect(item(file, "Settings1", "Settings", Qt::CTRL | Qt::Key_P), &QAction::triggered, settings_,
+            &ProgramSettings::showSettings);
     file->addSeparator();
-    file->addAction(QStringLiteral("Exit"), this, &QWidget::close);
+    connect(item(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    const char* const pages[] = {"Main Params", "Work time", "Folder && Files", "Program && Games",
-                                 "Internet",    "Other",     "Statistic"};
+    QMenu* view = submenu(nullptr, "View1", "View");
+    const std::pair<const char*, const char*> pages[] = {
+        {"MainParams1", "Main Params"},     {"Worktime1", "Work time"}, {"FolderFiles1", "Folder && Files"},
+        {"ProgramGames1", "Program && Games"}, {"Internet1", "Internet"}, {"Other1", "Other"},
+        {"Statistic1", "Statistic"}};
     for (int index = 0; index < 7; ++index)
-        view->addAction(QString::fromLatin1(pages[index]), this, [this, index] { showPage(index); });
+        connect(item(view, pages[index].first, pages[index].second), &QAction::triggered, this,
+                [this, index] { showPage(index); });
     view->addSeparator();
-    QMenu* language = view->addMenu(QStringLiteral("Language"));
-    QAction* english = language->addAction(QStringLiteral("English"));
-    english->setCheckable(true);
-    english->setChecked(true);
-    connect(english, &QAction::triggered, this, [this, english] {
-        english->setChecked(true);
-        showNotAvailable(env_.prompter, this, QStringLiteral("The choice of language"));
-    });
+    settings_->fillLanguageMenu(*submenu(view, "Language1", "Language"));
 
-    QMenu* profile = menuBar()->addMenu(QStringLiteral("Profile"));
-    profile->addAction(QStringLiteral("Parametrs"), QKeySequence(Qt::CTRL | Qt::Key_E), this,
-                       &MainWindow::showProfileParameters);
-    profile->addAction(QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N), this, &MainWindow::newProfile);
+    QMenu* profile = submenu(nullptr, "Profile1", "Profile");
+    connect(item(profile, "Parametrs1", "Parametrs", Qt::CTRL | Qt::Key_E), &QAction::triggered, this,
+            &MainWindow::showProfileParameters);
+    connect(item(profile, "New1", "New", Qt::CTRL | Qt::Key_N), &QAction::triggered, this, &MainWindow::newProfile);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    help->addAction(QStringLiteral("Help contents"), QKeySequence(Qt::Key_F1), this,
-                    notAvailable(QStringLiteral("Help")));
-    help->addAction(QStringLiteral("Find Bug?"), this, notAvailable(QStringLiteral("Bug reports")));
-    help->addAction(QStringLiteral("Check for updates"), QKeySequence(Qt::Key_F5), this,
-                    notAvailable(QStringLiteral("The update check")));
+    QMenu* help = submenu(nullptr, "Help1", "Help");
+    connect(item(help, "Helpcontext1", "Help contents", Qt::Key_F1), &QAction::triggered, settings_,
+            [this] { settings_->openHelp(); });
+    connect(item(help, "FindBug1", "Find Bug?"), &QAction::triggered, settings_, &ProgramSettings::mailSupport);
+    connect(item(help, "Checkforupdates1", "Check for updates", Qt::Key_F5), &QAction::triggered, settings_,
+            &ProgramSettings::checkForUpdates);
     help->addSeparator();
-    help->addAction(QStringLiteral("ZRN Software Home Page"), this, notAvailable(QStringLiteral("The home page")));
-    help->addAction(QStringLiteral("Program Home Page"), this,
-                    notAvailable(QStringLiteral("The program's home page")));
+    connect(item(help, "ZRNSoftwarehomepage1", "ZRN Software Home Page"), &QAction::triggered, settings_,
+            &ProgramSettings::openHomePage);
+    connect(item(help, "ProgramHomePage1", "Program Home Page"), &QAction::triggered, settings_,
+            &ProgramSettings::openProgramPage);
     help->addSeparator();
-    help->addAction(QStringLiteral("About Keldrin"), this, notAvailable(QStringLiteral("The about box")));
+    connect(item(help, "About1", "About Keldrin"), &QAction::triggered, settings_, &ProgramSettings::showAbout);
 }
 
 void MainWindow::registerStartup()
@@ -300,6 +320,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     flow_->storeProfileSelection();
+    settings_->mainWindowClosed();
     event->accept();
 }
 

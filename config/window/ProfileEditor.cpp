@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <tuple>
 #include <QVBoxLayout>
 
 namespace keldrin::config {
@@ -52,10 +54,14 @@ ProfileEditor::ProfileEditor(const ProfileFolder& profiles, QWidget* parent)
     connect(createNew, &QPushButton::clicked, this, &ProfileEditor::createNewRequested);
 
     auto* security = new QGroupBox(QStringLiteral("Security"), this);
+    security->setObjectName(QStringLiteral("SecurityGroup"));
     auto* fields = new QFormLayout(security);
-    fields->addRow(QStringLiteral("Password"), Pass1_);
-    fields->addRow(QStringLiteral("Confirm"), Pass2_);
-    fields->addRow(QStringLiteral("Hint to restore password"), PassHint_);
+    for (const auto& [name, caption, edit] : {std::tuple{"Pass1L", "Password", Pass1_}, std::tuple{"Pass2L", "Confirm", Pass2_},
+                                              std::tuple{"PassHintL", "Hint to restore password", PassHint_}}) {
+        auto* label = new QLabel(QString::fromLatin1(caption), security);
+        label->setObjectName(QString::fromLatin1(name));
+        fields->addRow(label, edit);
+    }
     // Every account can read the profile, so a short password can be found
     // by trying, on the account's own computer.
     PassWarning_->setObjectName(QStringLiteral("PassWarning"));
@@ -79,6 +85,7 @@ ProfileEditor::ProfileEditor(const ProfileFolder& profiles, QWidget* parent)
         auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
                                     .arg(QString::fromLatin1(topic), QString::fromLatin1(caption).toHtmlEscaped()),
                                 this);
+        link->setObjectName(QStringLiteral("HelpLink%1").arg(links->count() + 1));
         link->setCursor(Qt::PointingHandCursor);
         connect(link, &QLabel::linkActivated, this, &ProfileEditor::helpRequested);
         links->addWidget(link);
@@ -103,7 +110,9 @@ ProfileEditor::ProfileEditor(const ProfileFolder& profiles, QWidget* parent)
     bottom->addWidget(apply);
     bottom->addWidget(ok);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Select Profile"), this));
+    auto* selectProfile = new QLabel(QStringLiteral("Select Profile"), this);
+    selectProfile->setObjectName(QStringLiteral("SelectProfileL"));
+    layout->addWidget(selectProfile);
     layout->addLayout(profileRow);
     layout->addWidget(security);
     layout->addLayout(links);

@@ -20,6 +20,8 @@ ProfileNameDialog::ProfileNameDialog(Prompter& prompter, QWidget* parent)
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -29,7 +31,9 @@ ProfileNameDialog::ProfileNameDialog(Prompter& prompter, QWidget* parent)
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Input profile name"), this));
+    auto* nameLabel = new QLabel(QStringLiteral("Input profile name"), this);
+    nameLabel->setObjectName(QStringLiteral("NameL"));
+    layout->addWidget(nameLabel);
     layout->addWidget(sEdit1_);
     layout->addLayout(buttons);
     setFixedSize(300, 110);

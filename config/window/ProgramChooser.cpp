@@ -46,6 +46,7 @@ ProgramChooser::ProgramChooser(const QString& objectName, const QString& title, 
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* browse = buttons->addButton(QStringLiteral("Browse..."), QDialogButtonBox::ActionRole);
+    browse->setObjectName(QStringLiteral("BrowseBtn"));
     buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
     connect(list_, &QListWidget::currentRowChanged, this,
             [buttons](int row) { buttons->button(QDialogButtonBox::Ok)->setEnabled(row >= 0); });
@@ -59,7 +60,9 @@ ProgramChooser::ProgramChooser(const QString& objectName, const QString& title, 
     });
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Applications of the menu"), this));
+    auto* listLabel = new QLabel(QStringLiteral("Applications of the menu"), this);
+    listLabel->setObjectName(QStringLiteral("ApplicationsL"));
+    layout->addWidget(listLabel);
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
     resize(420, 420);

@@ -27,6 +27,7 @@ RulesEditor::RulesEditor(QString rulesPath, Prompter& prompter, QWidget* parent)
     sListBox1_->setObjectName(QStringLiteral("sListBox1"));
     auto* note = new QLabel(
         QStringLiteral("Here you can add your own param to filter it. It's can be internet site or some keyword"), this);
+    note->setObjectName(QStringLiteral("NoteL"));
     note->setWordWrap(true);
     auto* add = new QPushButton(QStringLiteral("Add"), this);
     add->setObjectName(QStringLiteral("sButton1"));

@@ -16,6 +16,7 @@
 #include "enforcer/core/TimeLog.h"
 #include "platform/DateTime.h"
 #include "platform/FileIdentity.h"
+#include "shared/WebAddresses.h"
 
 #include <QObject>
 #include <QTimer>
@@ -45,7 +46,8 @@ public:
         Paused
     };
 
-    static inline const QString kUpdatesAddress = QStringLiteral("https://keldrin.example.org/updates");
+    // Opened by the tray's "Check for updates": the program's page.
+    static inline const QString kUpdatesAddress = WebAddresses::kProgramPage;
     // The shortest screenshot period, whatever the profile says.
     static constexpr int kShortestScreenshotSeconds = 60;
 

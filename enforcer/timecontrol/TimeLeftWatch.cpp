@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/os/DesktopNotifications.h"
 #include "shared/TimeText.h"
+#include "shared/language/InterfaceLanguage.h"
 #include "shared/timerules/TimeRules.h"
 #include "shared/timerules/WeeklySchedule.h"
 
@@ -46,10 +47,10 @@ TimeLeftWatch::TimeLeftWatch(const TimeControlContext& context, const TimeAccoun
 
 QString TimeLeftWatch::timeLeftText(std::optional<std::int64_t> leftToday, std::optional<std::int64_t> untilBreak)
 {
-    QString text =
-        QStringLiteral("Time left today: ") + (leftToday ? clockText(*leftToday) : QStringLiteral("no limit"));
+    QString text = uiMessage(QStringLiteral("Time left today: "))
+        + (leftToday ? clockText(*leftToday) : uiMessage(QStringLiteral("no limit")));
     if (untilBreak)
-        text += QStringLiteral("\nNext break in: ") + clockText(*untilBreak);
+        text += QLatin1Char('\n') + uiMessage(QStringLiteral("Next break in: ")) + clockText(*untilBreak);
     return text;
 }
 
@@ -108,8 +109,9 @@ void TimeLeftWatch::announce(Stop stop, std::optional<std::int64_t> secondsLeft)
         return;
     announced = notice;
     const std::int64_t minutes = (*secondsLeft + 59) / 60;
-    const QString when = minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
-    context_.notifications.notify(kNotificationSummary, QString::fromLatin1(kNotices[stop]).arg(when));
+    const QString when =
+        minutes == 1 ? uiMessage(QStringLiteral("1 minute")) : uiMessage(QStringLiteral("%1 minutes")).arg(minutes);
+    context_.notifications.notify(kNotificationSummary, uiMessage(QString::fromLatin1(kNotices[stop])).arg(when));
 }
 
 }  // namespace keldrin::enforcer

@@ -38,11 +38,13 @@ BreakAlert::BreakAlert(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Framele
     iconLabel_->setAlignment(Qt::AlignTop);
 
     headerLabel_ = new QLabel(kHeader, this);
+    headerLabel_->setObjectName(QStringLiteral("HeaderText"));
     QFont headerFont = alertFont(13);
     headerFont.setUnderline(true);
     headerLabel_->setFont(headerFont);
 
     messageLabel_ = new QLabel(this);
+    messageLabel_->setObjectName(QStringLiteral("MessageText"));
     messageLabel_->setTextFormat(Qt::PlainText);  // keeps the text exactly, blanks included
     messageLabel_->setText(kMessage);
     messageLabel_->setWordWrap(true);

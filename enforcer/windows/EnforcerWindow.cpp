@@ -1,6 +1,8 @@
 #include "enforcer/windows/EnforcerWindow.h"
 
 #include "enforcer/core/Enforcer.h"
+#include "shared/language/InterfaceLanguage.h"
+#include "shared/widgets/WindowTranslator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +40,8 @@ EnforcerWindow::EnforcerWindow(Enforcer& enforcer, const Registry& registry, con
 {
     setObjectName(QStringLiteral("KDN_SERV"));
     setWindowTitle(kApplicationTitle);
+    // Its title is the break countdown, never translated.
+    WindowTranslator::setTranslatable(this, false);
     setAttribute(Qt::WA_DontShowOnScreen);
     // The application closes every window when it quits: the lock window must
     // not refuse that.
@@ -104,7 +108,8 @@ void EnforcerWindow::setTimeLeftText(const QString& text)
 
 QString EnforcerWindow::trayToolTip() const
 {
-    return timeLeftText_.isEmpty() ? kTrayHint : kTrayHint + QLatin1Char('\n') + timeLeftText_;
+    const QString hint = uiMessage(kTrayHint);
+    return timeLeftText_.isEmpty() ? hint : hint + QLatin1Char('\n') + timeLeftText_;
 }
 
 quintptr EnforcerWindow::mainWindowHandle()
@@ -118,17 +123,29 @@ void EnforcerWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void EnforcerWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && trayIcon_)
+        trayIcon_->setToolTip(trayToolTip());
+}
+
 void EnforcerWindow::createTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         enforcer_.diagnostics().add(QStringLiteral("no system tray: the tray icon is not shown"));
         return;
     }
+    // A window of its own for the interface language (section "kdnwatch.TrayMenu").
     trayMenu_ = std::make_unique<QMenu>();
-    trayMenu_->addAction(QStringLiteral("Pause"), this, &EnforcerWindow::pause);
-    trayMenu_->addAction(QStringLiteral("Reload"), &enforcer_, &Enforcer::Reload);
+    trayMenu_->setObjectName(QStringLiteral("TrayMenu"));
+    trayMenu_->addAction(QStringLiteral("Pause"), this, &EnforcerWindow::pause)
+        ->setObjectName(QStringLiteral("Pause1"));
+    trayMenu_->addAction(QStringLiteral("Reload"), &enforcer_, &Enforcer::Reload)
+        ->setObjectName(QStringLiteral("Reload1"));
     trayMenu_->addSeparator();
-    trayMenu_->addAction(QStringLiteral("Check for updates"), &enforcer_, &Enforcer::CheckForUpdates);
+    trayMenu_->addAction(QStringLiteral("Check for updates"), &enforcer_, &Enforcer::CheckForUpdates)
+        ->setObjectName(QStringLiteral("Checkforupdates1"));
     trayIcon_ = new QSystemTrayIcon(trayIconImage(), this);
     trayIcon_->setToolTip(trayToolTip());
     trayIcon_->setContextMenu(trayMenu_.get());

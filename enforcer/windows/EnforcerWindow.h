@@ -54,6 +54,7 @@ public:
     BreakAlert& breakAlert() { return alert_; }
     PauseDialog& pauseDialog() { return pauseDialog_; }
     bool hasTrayIcon() const { return trayIcon_ != nullptr; }
+    QMenu* trayMenu() const { return trayMenu_.get(); }
     // The tray icon's tooltip: the hint, and below it the time left when known.
     QString trayToolTip() const;
 
@@ -64,6 +65,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A new interface language: the tray icon's hint follows.
+    void changeEvent(QEvent* event) override;
 
 private:
     void createTrayIcon();

@@ -4,9 +4,11 @@
 #include "platform/x11/FrontWindowKeeper.h"
 #include "shared/SettingsKey.h"
 #include "shared/TimeText.h"
+#include "shared/language/InterfaceLanguage.h"
+#include "shared/skin/Skins.h"
+#include "shared/widgets/WindowTranslator.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -95,8 +97,9 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     panel_->setAutoFillBackground(true);
     panel_->setFixedSize(kPanelWidth, kPanelHeight);
 
-    messageLabel_ = new QLabel(kInitialCaption, panel_);
+    messageLabel_ = new QLabel(uiMessage(kInitialCaption), panel_);
     messageLabel_->setObjectName(QStringLiteral("sLabel1"));
+    WindowTranslator::setTranslatable(messageLabel_, false);  // the policy's message
     QFont captionFont(QStringLiteral("Tahoma"));
     captionFont.setPixelSize(13);
     captionFont.setBold(true);
@@ -117,8 +120,9 @@ LockWindow::LockWindow(const Registry& registry, const ProgramFolder& folder, QW
     restartButton_->move(2 * gap + kButtonWidth, buttonTop);
     shutdownButton_->move(3 * gap + 2 * kButtonWidth, buttonTop);
 
-    countdownLabel_ = new QLabel(kCountdownPrefix + QStringLiteral("00:00:00"), panel_);
+    countdownLabel_ = new QLabel(uiMessage(kCountdownPrefix) + QStringLiteral("00:00:00"), panel_);
     countdownLabel_->setObjectName(QStringLiteral("TimeL"));
+    WindowTranslator::setTranslatable(countdownLabel_, false);  // written every second
     countdownLabel_->setAlignment(Qt::AlignCenter);
     countdownLabel_->setGeometry(12, buttonTop + kButtonHeight + 6, kPanelWidth - 24, 44);
 
@@ -154,21 +158,10 @@ LockWindow::~LockWindow() = default;
 QString LockWindow::ApplySkin()
 {
     const QString name = SettingsKey(registry_).text(SettingsKey::SkinM_SkinName);
-    // A name is a file name in "Skins", never a path leading elsewhere.
-    const bool usable = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && name != QLatin1String("..");
-    QString sheetPath;
-    QString sheet;
-    if (usable) {
-        sheetPath = resolveCaseInsensitive(joinPath(folder_.skinsFolder(), name + QStringLiteral(".qss")));
-        QFile file(sheetPath);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            sheet = QString::fromUtf8(file.readAll());
-        else
-            sheetPath.clear();
-    }
-    setStyleSheet(sheet);
-    return sheetPath;
+    const std::optional<QString> path = findSkin(folder_.skinsFolder(), name);
+    const std::optional<QString> sheet = path ? readSkinSheet(*path) : std::nullopt;
+    setStyleSheet(sheet.value_or(QString()));
+    return sheet ? *path : QString();
 }
 
 void LockWindow::showLock(const LockNotice& notice)
@@ -178,7 +171,7 @@ void LockWindow::showLock(const LockNotice& notice)
     ApplySkin();
     allowClose_ = false;
     messageLabel_->setText(notice.message);
-    reason_ = notice.reason;
+    reason_ = uiMessage(notice.reason);
 
     const int seconds = std::max(notice.secondsLeft.value_or(0), 0);
     counting_ = seconds > 0;
@@ -256,7 +249,7 @@ void LockWindow::countDown()
         countdownLabel_->setText(reason_);
         return;
     }
-    const QString countdown = kCountdownPrefix + SecondsToClockText(countdown_);
+    const QString countdown = uiMessage(kCountdownPrefix) + SecondsToClockText(countdown_);
     countdownLabel_->setText(reason_.isEmpty() ? countdown : reason_ + QLatin1Char('\n') + countdown);
     if (countdown_ > 0)
         --countdown_;

@@ -45,10 +45,16 @@ namespace keldrin::enforcer {
 // endActionRequested with its end action code, which the time control's end
 // actions carry out behind the same gates as every other end action.
 //
-// Skins: the skin named by "SkinM_SkinName" of the settings key is a Qt style
-// sheet "Skins/<name>.qss" in the program folder; it is applied when the window is
-// made and at every showing. No name or no such file leaves the window as it is
-// (the last applied sheet is cleared, so a removed skin is not kept).
+// Skins: the skin named by "SkinM_SkinName" of the settings key is a skin file
+// of the folder "Skins" of the program folder (shared/skin/Skins.h: a style
+// sheet "<name>[.more].acz" with its pictures), the same skins the
+// configuration program shows; it is applied when the window is made and at
+// every showing. No name or no such file gives the plain look (the last
+// applied sheet is cleared, so a removed skin is not kept).
+//
+// Texts follow the interface language (shared/widgets/WindowLanguage.h): the
+// buttons by their names; the countdown's prefix and the first message are
+// messages of the language.
 //
 // Object names (skins address controls by them): the panel "sFrameBar1", the
 // message "sLabel1", the buttons "sSpeedButton1" (Restart), "sSpeedButton2"

@@ -1,5 +1,8 @@
 #include "enforcer/windows/PauseDialog.h"
 
+#include "shared/language/InterfaceLanguage.h"
+#include "shared/widgets/WindowTranslator.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +42,7 @@ void PauseDialog::refreshWait()
 {
     buildControls();
     const int seconds = waitSeconds_ ? waitSeconds_() : 0;
-    wait_->setText(QStringLiteral("Wrong password. Try again in %1 s.").arg(seconds));
+    wait_->setText(uiMessage(QStringLiteral("Wrong password. Try again in %1 s.")).arg(seconds));
     wait_->setVisible(seconds > 0);
     ok_->setEnabled(seconds == 0);
 }
@@ -84,6 +87,7 @@ void PauseDialog::buildControls()
         autoStart_->addItem(QStringLiteral("%1 min").arg(minutes));
     autoStart_->setCurrentIndex(0);
     autoStart_->setEditable(false);
+    WindowTranslator::setTranslatable(autoStart_, true);
 
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("Password"));
@@ -92,19 +96,26 @@ void PauseDialog::buildControls()
 
     wait_ = new QLabel(this);
     wait_->setObjectName(QStringLiteral("WaitL"));
+    WindowTranslator::setTranslatable(wait_, false);  // written every second
     wait_->hide();
 
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    ok_->setObjectName(QStringLiteral("OKBtn"));
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelBtn"));
     ok_->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Auto start"), this));
+    auto* autoStartLabel = new QLabel(QStringLiteral("Auto start"), this);
+    autoStartLabel->setObjectName(QStringLiteral("AutoStartL"));
+    auto* passwordLabel = new QLabel(QStringLiteral("Enter password:"), this);
+    passwordLabel->setObjectName(QStringLiteral("PasswordL"));
+    layout->addWidget(autoStartLabel);
     layout->addWidget(autoStart_);
-    layout->addWidget(new QLabel(QStringLiteral("Enter password:"), this));
+    layout->addWidget(passwordLabel);
     layout->addWidget(password_);
     layout->addWidget(wait_);
     layout->addWidget(buttons);

@@ -1,11 +1,21 @@
 #include "shared/webfilter/BlockedPage.h"
 
+#include "shared/language/InterfaceLanguage.h"
 #include "shared/webfilter/RequestFilter.h"
 #include "shared/webfilter/RuleLists.h"
 
 namespace keldrin {
 
 namespace {
+
+// A character in ASCII: itself, or a numeric character reference beyond ASCII.
+void appendAscii(QByteArray& html, char32_t c)
+{
+    if (c < 0x80)
+        html += static_cast<char>(c);
+    else
+        html += "&#" + QByteArray::number(static_cast<quint32>(c)) + ';';
+}
 
 // Text for an HTML page in ASCII: markup characters escaped, the rest of
 // Unicode as numeric character references.
@@ -27,14 +37,23 @@ QByteArray htmlText(const QString& text)
             html += "&quot;";
             break;
         default:
-            if (c < 0x80)
-                html += static_cast<char>(c);
-            else
-                html += "&#" + QByteArray::number(static_cast<quint32>(c)) + ';';
+            appendAscii(html, c);
         }
     }
     return html;
 }
+
+// A text with markup of our own (a translation) in ASCII.
+QByteArray asciiHtml(const QString& text)
+{
+    QByteArray html;
+    for (const char32_t c : text.toUcs4())
+        appendAscii(html, c);
+    return html;
+}
+
+const QString kHeading = QStringLiteral("<HTML><HEAD><TITLE>Blocked</TITLE></HEAD><BODY><H1>Blocked</H1>");
+const QString kText = QStringLiteral("Access to the requested URL <B>%s</B> was not allowed.");
 
 }  // namespace
 
@@ -45,8 +64,8 @@ QByteArray BlockedPage(const QString& host, const QStringList& reasons)
     page += "Connection: close\r\n";
     page += "Content-Type: text/html\r\n";
     page += "\r\n";
-    page += "<HTML><HEAD><TITLE>Blocked</TITLE></HEAD><BODY><H1>Blocked</H1>\r\n";
-    page += "Access to the requested URL <B>" + htmlText(host) + "</B> was not allowed.\r\n";
+    page += asciiHtml(uiText("kdnwatch.BlockPage", "BlockPage.Heading", kHeading)) + "\r\n";
+    page += asciiHtml(uiText("kdnwatch.BlockPage", "BlockPage.Text", kText)).replace("%s", htmlText(host)) + "\r\n";
     for (const QString& reason : reasons)
         page += "<P>" + htmlText(reason) + "</P>\r\n";
     page += "</BODY></HTML>\r\n";

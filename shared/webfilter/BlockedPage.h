@@ -12,7 +12,10 @@ struct FilterVerdict;
 // "Connection: close" and a short HTML page naming `host`, then one paragraph
 // per reason, every line ended by CR LF. Host and reasons are HTML-escaped and
 // every character beyond ASCII is written as a character reference, so the
-// page reads the same whatever character set the browser assumes.
+// page reads the same whatever character set the browser assumes. Where the
+// interface language installed in the application translates the page
+// ("BlockPage.Heading" and "BlockPage.Text", "%s" for the host, in the section
+// "kdnwatch.BlockPage"), its heading and text are the translation (markup kept).
 QByteArray BlockedPage(const QString& host, const QStringList& reasons = {});
 
 // Why a request was refused, one sentence per check that blocked it, in the

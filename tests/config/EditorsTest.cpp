@@ -170,7 +170,8 @@ TEST_F(EditorsTest, ASiteIsAddedAsTypedEvenTwiceAndRemovedWhenSelected)
 
 TEST_F(EditorsTest, ShowingTheInternetTabBringsTheContentFilterToTheFront)
 {
-    auto* chooser = control<QListWidget>("sListBox1");
+    // The settings window has a list of that name too.
+    auto* chooser = control<QWidget>("sTabSheet3")->findChild<QListWidget*>(QStringLiteral("sListBox1"));
     window->showPage(4);
     chooser->setCurrentRow(2);
     EXPECT_TRUE(control<QWidget>("SiteGroup")->isVisible());

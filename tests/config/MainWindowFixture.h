@@ -5,8 +5,10 @@
 #include "config/window/Prompter.h"
 #include "platform/registry/Registry.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/config/protection/FakeAccessObjects.h"
 #include "tests/config/FakeReportReader.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace keldrin::test {
@@ -130,10 +133,13 @@ protected:
 
     config::MainWindow& makeWindow()
     {
-        window = std::make_unique<config::MainWindow>(
-            config::ConfigEnvironment{program.folder(), clock, registry, prompter, reports, sources,
-                                      QDir(home.path()).filePath(QStringLiteral("config")),
-                                      QDir(home.path()).filePath(QStringLiteral("autostart"))});
+        window = std::make_unique<config::MainWindow>(config::ConfigEnvironment{
+            program.folder(), clock, registry, prompter, shell, QStringLiteral("C"), reports, sources,
+            QDir(home.path()).filePath(QStringLiteral("config")), QDir(home.path()).filePath(QStringLiteral("autostart")),
+            accessObjects, [this](const QString& account) -> std::optional<AccountId> {
+                const auto found = accountIds.find(account);
+                return found == accountIds.end() ? std::nullopt : std::optional<AccountId>(found->second);
+            }});
         return *window;
     }
 
@@ -170,7 +176,11 @@ protected:
     FakeClock clock;
     Registry registry{program.file("Registry"), QStringLiteral("root")};
     ScriptedPrompter prompter;
+    FakeShell shell;
     FakeReportReader reports;
+    // The access lists the protection buttons change, and the accounts' user ids.
+    FakeAccessObjects accessObjects;
+    std::map<QString, AccountId> accountIds{{QStringLiteral("anna"), 1000}, {QStringLiteral("bob"), 1001}};
     std::unique_ptr<config::MainWindow> window;
 };
 

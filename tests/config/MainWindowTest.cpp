@@ -5,10 +5,13 @@
 #include "config/window/AccountButton.h"
 #include "config/policy/AgePresets.h"
 #include "config/window/LoginDialog.h"
+#include "config/window/ProgramChooser.h"
 #include "platform/database/JetDialect.h"
 #include "shared/ProfilePassword.h"
 #include "shared/ScheduleFormat.h"
+#include "shared/SettingsKey.h"
 #include "tests/config/MainWindowFixture.h"
+#include "tests/support/ShippedLanguages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -505,7 +509,7 @@ TEST_F(MainWindowTest, ASaveIntoADeletedProfileFailsOnceAndKeepsTheControls)
 
 // ---- menus
 
-TEST_F(MainWindowTest, MenuItemsHaveTheirShortcutsAndLaterWindowsSaySoWhenChosen)
+TEST_F(MainWindowTest, MenuItemsHaveTheirShortcutsAndDoTheirWork)
 {
     startLoggedIn();
     const std::pair<const char*, QKeySequence> shortcuts[] = {
@@ -516,13 +520,52 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirShortcutsAndLaterWindowsSaySoWhenChosen
     for (const auto& [text, keys] : shortcuts)
         EXPECT_EQ(menuAction(QString::fromLatin1(text))->shortcut(), keys) << text;
 
-    for (const char* placeholder : {"Settings", "Help contents", "Find Bug?", "Check for updates",
-                                    "ZRN Software Home Page", "Program Home Page", "About Keldrin"}) {
-        prompter.messages.clear();
-        menuAction(QString::fromLatin1(placeholder))->trigger();
-        ASSERT_EQ(prompter.messages.size(), 1u) << placeholder;
-        EXPECT_EQ(prompter.messages[0].icon, QMessageBox::Information) << placeholder;
+    // Windows: each runs modally (the update check is tried with its own server elsewhere).
+    for (const auto& [item, dialog] : {std::pair{"Settings", "SetFrm"}, std::pair{"About Keldrin", "Form10"}}) {
+        prompter.dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
+        menuAction(QString::fromLatin1(item))->trigger();
+        EXPECT_EQ(prompter.dialogsRun.last(), QString::fromLatin1(dialog));
     }
+    // Pages and mail: opened by the desktop.
+    for (const char* item : {"Help contents", "Find Bug?", "ZRN Software Home Page", "Program Home Page"})
+        menuAction(QString::fromLatin1(item))->trigger();
+    ASSERT_EQ(shell.opened.size(), 4);
+    EXPECT_TRUE(shell.opened[0].endsWith(QStringLiteral("/help/index.html")));
+    EXPECT_TRUE(shell.opened[1].startsWith(QStringLiteral("mailto:")));
+    EXPECT_TRUE(shell.opened[2].startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(shell.opened[3].startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(MainWindowTest, ClosingTheProgramLeavesTheValuesTheEnforcerReadsInTheSettingsKey)
+{
+    startLoggedIn();
+    window->close();
+    const SettingsKey key(registry);
+    EXPECT_TRUE(key.enforcerFlag(SettingsKey::ShowAlert_Checked));
+    EXPECT_EQ(key.optionalText(SettingsKey::TrayIcon_Checked), QStringLiteral("FALSE"));
+    EXPECT_EQ(key.optionalText(SettingsKey::SkinM_SkinName), QString());
+}
+
+TEST_F(MainWindowTest, EveryShippedLanguageTranslatesEveryWindow)
+{
+    startLoggedIn();
+    clickAccount(QStringLiteral("anna"));
+    test::expectTranslatedEverywhere(window.get(), window->objectName());
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->isWindow() && !qobject_cast<QMenu*>(child) && !child->objectName().isEmpty())
+            test::expectTranslatedEverywhere(child, child->objectName());
+    }
+    // The program choosers of the two tabs are made when asked for.
+    for (const auto& [name, title] : {std::pair{"ExeAOD", "Select file that you want to allow"},
+                                      std::pair{"ODINET", "Select a program that may use the internet"}}) {
+        prompter.dialogs.push_back([](QDialog& chooser) {
+            test::expectTranslatedEverywhere(&chooser, chooser.objectName());
+            return int(QDialog::Rejected);
+        });
+        chooseProgram(prompter, window.get(), QString::fromLatin1(name), QString::fromLatin1(title));
+    }
+    EXPECT_TRUE(prompter.dialogs.empty());
 }
 
 }  // namespace

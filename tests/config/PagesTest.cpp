@@ -5,6 +5,7 @@
 
 #include "config/profile/ProfileStore.h"
 #include "config/window/ContentFilterEditor.h"
+#include "config/window/FolderProtection.h"
 #include "config/window/Prompter.h"
 #include "config/window/pages/FoldersPage.h"
 #include "config/window/pages/InternetPage.h"
@@ -88,12 +89,13 @@ const std::pair<const char*, Member> kControls[] = {
 class PageSet {
 public:
     PageSet(const ProgramFolder& folder, Prompter& prompter)
+        : protection({accessObjects, folder, prompter}, &owner)
     {
         const PageServices services{folder, prompter};
         pages.emplace_back(std::make_unique<MainSettingsPage>());
         pages.emplace_back(std::make_unique<WorkTimePage>());
-        pages.emplace_back(std::make_unique<FoldersPage>(services));
-        pages.emplace_back(std::make_unique<ProgramsPage>(services));
+        pages.emplace_back(std::make_unique<FoldersPage>(protection));
+        pages.emplace_back(std::make_unique<ProgramsPage>(services, protection));
         pages.emplace_back(std::make_unique<InternetPage>(services));
         pages.emplace_back(std::make_unique<OtherPage>());
         pages.emplace_back(
@@ -185,6 +187,10 @@ public:
 
     test::FakeReportReader reports;
     test::FakeClock clock;
+    // The protection the folder and program pages share: nothing here closes a path.
+    test::FakeAccessObjects accessObjects;
+    QWidget owner;
+    FolderProtection protection;
     std::vector<std::unique_ptr<PolicyPage>> pages;
 };
 

@@ -86,22 +86,22 @@ InternetPage::InternetPage(const PageServices& services, QWidget* parent)
     groups_->addWidget(sites);
     connect(sListBox1_, &QListWidget::currentRowChanged, groups_, &QStackedWidget::setCurrentIndex);
 
-    auto* traffic = new QGroupBox(QStringLiteral("Traffic"), panel_);
+    auto* traffic = named("TrafficGroup", new QGroupBox(QStringLiteral("Traffic"), panel_));
     auto* trafficLayout = new QHBoxLayout(traffic);
     auto* enableTraffic = checkBox("EnableTraf", QStringLiteral("Set month traffic limits"), traffic);
     auto* limit = spinBox("trafVal", 0, 1000000, traffic);
     limit->setSuffix(QStringLiteral(" MB"));
     trafficLayout->addWidget(enableTraffic);
     trafficLayout->addWidget(limit);
-    auto* hours = new QGroupBox(QStringLiteral("Internet time"), panel_);
+    auto* hours = named("TimeGroup", new QGroupBox(QStringLiteral("Internet time"), panel_));
     auto* hoursLayout = new QHBoxLayout(hours);
     auto* enableHours = checkBox("EnableTimeInet", QStringLiteral("Allow work with internet"), hours);
     auto* begin = timeEdit("TimeInetB", hours);
     auto* end = timeEdit("TimeInetE", hours);
     hoursLayout->addWidget(enableHours);
-    hoursLayout->addWidget(new QLabel(QStringLiteral("Time start"), hours));
+    hoursLayout->addWidget(named("TimeStartL", new QLabel(QStringLiteral("Time start"), hours)));
     hoursLayout->addWidget(begin);
-    hoursLayout->addWidget(new QLabel(QStringLiteral("Time end"), hours));
+    hoursLayout->addWidget(named("TimeEndL", new QLabel(QStringLiteral("Time end"), hours)));
     hoursLayout->addWidget(end);
 
     bodyLayout->addWidget(sListBox1_, 0, 0);

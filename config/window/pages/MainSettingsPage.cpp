@@ -1,8 +1,11 @@
 #include "config/window/pages/MainSettingsPage.h"
 
 #include "config/window/pages/Controls.h"
+#include "shared/language/InterfaceLanguage.h"
+#include "shared/widgets/WindowTranslator.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,7 +24,7 @@ MainSettingsPage::MainSettingsPage(QWidget* parent) : PolicyPage(parent)
     basicSettings_ = named("basicSettings", new QGroupBox(QStringLiteral("Basic settings"), this));
     auto* basic = new QGridLayout(basicSettings_);
     auto* heading =
-        new QLabel(QStringLiteral("Select age of your child to configure program automaticly"), basicSettings_);
+        named("AgeL", new QLabel(QStringLiteral("Select age of your child to configure program automaticly"), basicSettings_));
     heading->setWordWrap(true);
     basic->addWidget(heading, 0, 0, 1, 3);
     sTrackBar1_ = named("sTrackBar1", new QSlider(Qt::Vertical, basicSettings_));
@@ -41,12 +44,17 @@ MainSettingsPage::MainSettingsPage(QWidget* parent) : PolicyPage(parent)
     auto* labels = new QVBoxLayout(labelColumn);
     labels->setContentsMargins(0, 0, 0, 0);
     for (int position = 0; position < kAgePositionCount; ++position) {
-        labels->addWidget(new QLabel(agePositionLabel(static_cast<AgePosition>(position)), labelColumn));
+        auto* label = new QLabel(agePositionLabel(static_cast<AgePosition>(position)), labelColumn);
+        label->setObjectName(QStringLiteral("AgeL%1").arg(position));
+        labels->addWidget(label);
         if (position + 1 < kAgePositionCount)
             labels->addStretch();
     }
     basic->addWidget(labelColumn, 1, 1, Qt::AlignTop);
-    KidsLabel_ = named("KidsLabel", new QLabel(ageDescription(AgePosition::Custom), basicSettings_));
+    KidsLabel_ = named("KidsLabel", new QLabel(basicSettings_));
+    // The description of the age chosen, in the interface language.
+    WindowTranslator::setTranslatable(KidsLabel_, false);
+    showAgeDescription();
     KidsLabel_->setWordWrap(true);
     KidsLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     basic->addWidget(KidsLabel_, 1, 2);
@@ -55,7 +63,7 @@ MainSettingsPage::MainSettingsPage(QWidget* parent) : PolicyPage(parent)
     connect(sTrackBar1_, &QSlider::valueChanged, this, &MainSettingsPage::onTrackBarChanged);
     basicSettings_->setEnabled(false);
 
-    auto* other = new QGroupBox(QStringLiteral("Other"), this);
+    auto* other = named("OtherGroup", new QGroupBox(QStringLiteral("Other"), this));
     auto* otherLayout = new QGridLayout(other);
     auto* enableStat = checkBox("EnableStat", QStringLiteral("Enable statistic"), other);
     auto* makeScreens = checkBox("MakeScreens", QStringLiteral("Make screenshots"), other);
@@ -63,9 +71,9 @@ MainSettingsPage::MainSettingsPage(QWidget* parent) : PolicyPage(parent)
     auto* folder = named("ScreenDir", new QLineEdit(other));
     otherLayout->addWidget(enableStat, 0, 0, 1, 2);
     otherLayout->addWidget(makeScreens, 1, 0, 1, 2);
-    otherLayout->addWidget(new QLabel(QStringLiteral("Every"), other), 2, 0);
+    otherLayout->addWidget(named("EveryL", new QLabel(QStringLiteral("Every"), other)), 2, 0);
     otherLayout->addWidget(period, 2, 1);
-    otherLayout->addWidget(new QLabel(QStringLiteral("Save to"), other), 3, 0);
+    otherLayout->addWidget(named("SaveToL", new QLabel(QStringLiteral("Save to"), other)), 3, 0);
     otherLayout->addWidget(folder, 3, 1);
     otherLayout->setRowStretch(4, 1);
     bindings_.bind(enableStat, &EditedPolicy::EnableStat);
@@ -93,10 +101,22 @@ void MainSettingsPage::setAgePosition(AgePosition position)
     sTrackBar1_->setValue(static_cast<int>(position));
 }
 
+void MainSettingsPage::showAgeDescription()
+{
+    KidsLabel_->setText(uiMessage(ageDescription(agePosition())));
+}
+
+void MainSettingsPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        showAgeDescription();
+    PolicyPage::changeEvent(event);
+}
+
 void MainSettingsPage::onTrackBarChanged(int position)
 {
     const auto age = static_cast<AgePosition>(position);
-    KidsLabel_->setText(ageDescription(age));
+    showAgeDescription();
     if (age != AgePosition::Custom)
         emit presetChosen(age);
 }

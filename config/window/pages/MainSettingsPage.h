@@ -28,8 +28,12 @@ public:
 signals:
     void presetChosen(AgePosition position);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void onTrackBarChanged(int position);
+    void showAgeDescription();
 
     QGroupBox* basicSettings_;
     QSlider* sTrackBar1_;

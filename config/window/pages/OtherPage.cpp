@@ -12,7 +12,7 @@ OtherPage::OtherPage(QWidget* parent) : PolicyPage(parent)
 {
     setObjectName(QStringLiteral("Other"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Note: Some settings start work only after restart PC"), this));
+    layout->addWidget(named("RestartNoteL", new QLabel(QStringLiteral("Note: Some settings start work only after restart PC"), this)));
     const struct {
         const char* name;
         const char* caption;

@@ -1,5 +1,6 @@
 #include "config/window/pages/ProgramsPage.h"
 
+#include "config/window/FolderProtection.h"
 #include "config/window/ProgramChooser.h"
 #include "config/window/Prompter.h"
 #include "config/window/pages/Controls.h"
@@ -11,8 +12,8 @@
 
 namespace keldrin::config {
 
-ProgramsPage::ProgramsPage(const PageServices& services, QWidget* parent)
-    : SwitchedPage("EnableProgs", &EditedPolicy::EnableProgs, parent), services_(services)
+ProgramsPage::ProgramsPage(const PageServices& services, FolderProtection& protection, QWidget* parent)
+    : SwitchedPage("EnableProgs", &EditedPolicy::EnableProgs, parent), services_(services), protection_(protection)
 {
     setObjectName(QStringLiteral("sTabSheet2"));
     auto* bodyLayout = new QGridLayout(panel_);
@@ -21,14 +22,15 @@ ProgramsPage::ProgramsPage(const PageServices& services, QWidget* parent)
     ProgsDenyList_ = listView("ProgsDenyList", panel_);
     const struct {
         const char* caption;
+        const char* label;
         QListWidget* list;
         const char* add;
         const char* remove;
-    } lists[] = {{"Allow launch only this programs", ProgsList_, "sButton11", "sButton12"},
-                 {"Deny launch only this programs", ProgsDenyList_, "sButton13", "sButton14"}};
+    } lists[] = {{"Allow launch only this programs", "AllowProgramsL", ProgsList_, "sButton11", "sButton12"},
+                 {"Deny launch only this programs", "DenyProgramsL", ProgsDenyList_, "sButton13", "sButton14"}};
     int column = 0;
     for (const auto& list : lists) {
-        bodyLayout->addWidget(new QLabel(QString::fromLatin1(list.caption), panel_), 0, column, 1, 2);
+        bodyLayout->addWidget(named(list.label, new QLabel(QString::fromLatin1(list.caption), panel_)), 0, column, 1, 2);
         bodyLayout->addWidget(list.list, 1, column, 1, 2);
         auto* add = pushButton(QStringLiteral("Add"), list.add, panel_);
         auto* remove = pushButton(QStringLiteral("Delete"), list.remove, panel_);
@@ -37,21 +39,33 @@ ProgramsPage::ProgramsPage(const PageServices& services, QWidget* parent)
         column += 2;
         if (list.list == ProgsList_) {
             connect(add, &QPushButton::clicked, this, [this] {
-                if (const std::optional<QString> program = chooseProgram(
-                        services_.prompter, this, QStringLiteral("ExeAOD"), QStringLiteral("Select file that you want to allow")))
+                if (const std::optional<QString> program = chooseProgramFile())
                     ProgsList_->addItem(*program);
             });
             connect(remove, &QPushButton::clicked, this, [this] { removeSelected(ProgsList_); });
         } else {
-            // A denied program is protected like a file and listed on the
-            // "Folders && Files" tab; its "Delete" does nothing.
             connect(add, &QPushButton::clicked, this, [this] {
-                showNotAvailable(services_.prompter, this, QStringLiteral("Protecting program files"));
+                if (account_.isEmpty() || protection_.busy())
+                    return;
+                if (const std::optional<QString> program = chooseProgramFile())
+                    protection_.protect(account_, *program);
             });
         }
     }
     bindings_.bind(ProgsList_, &EditedPolicy::ProgsList);
     bindings_.bind(ProgsDenyList_, &EditedPolicy::ProgsDenyList);
+}
+
+std::optional<QString> ProgramsPage::chooseProgramFile()
+{
+    return chooseProgram(services_.prompter, this, QStringLiteral("ExeAOD"),
+                         QStringLiteral("Select file that you want to allow"));
+}
+
+void ProgramsPage::setAccount(const QString& account)
+{
+    account_ = account;
+    SwitchedPage::setAccount(account);
 }
 
 }  // namespace keldrin::config

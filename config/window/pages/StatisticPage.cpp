@@ -4,7 +4,9 @@
 #include "config/stats/ReportReader.h"
 #include "config/stats/export/ReportExport.h"
 #include "config/window/Prompter.h"
+#include "config/window/pages/Controls.h"
 #include "platform/Clock.h"
+#include "shared/widgets/WindowTranslator.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -45,18 +47,20 @@ StatisticPage::StatisticPage(const StatisticsContext& context, QWidget* parent) 
     setObjectName(QStringLiteral("sTabSheet4"));
     auto* layout = new QGridLayout(this);
 
-    layout->addWidget(new QLabel(QStringLiteral("Select type of statistic"), this), 0, 0);
+    layout->addWidget(named("TypeL", new QLabel(QStringLiteral("Select type of statistic"), this)), 0, 0);
     chooser_ = new QComboBox(this);
     chooser_->setObjectName(QStringLiteral("sComboBox1"));
     chooser_->addItems(reportEntryTexts());
     chooser_->setCurrentIndex(-1);
+    // The reports are chosen by position, so their names may be translated.
+    WindowTranslator::setTranslatable(chooser_, true);
     layout->addWidget(chooser_, 1, 0);
 
-    layout->addWidget(new QLabel(QStringLiteral("Date begin"), this), 0, 1);
+    layout->addWidget(named("DateBeginL", new QLabel(QStringLiteral("Date begin"), this)), 0, 1);
     begin_ = new QDateEdit(this);
     begin_->setObjectName(QStringLiteral("DateB"));
     layout->addWidget(begin_, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Date end"), this), 0, 2);
+    layout->addWidget(named("DateEndL", new QLabel(QStringLiteral("Date end"), this)), 0, 2);
     end_ = new QDateEdit(this);
     end_->setObjectName(QStringLiteral("DateE"));
     layout->addWidget(end_, 1, 2);

@@ -25,7 +25,7 @@ WorkTimePage::WorkTimePage(QWidget* parent) : SwitchedPage("EnableTime", &Edited
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(new ScheduleGridView(grid_, panel_), 0, Qt::AlignHCenter);
 
-    auto* total = new QGroupBox(QStringLiteral("Total time for work"), panel_);
+    auto* total = named("TotalGroup", new QGroupBox(QStringLiteral("Total time for work"), panel_));
     auto* totalLayout = new QGridLayout(total);
     auto* inADay = checkBox("InAday", QStringLiteral("In a day"), total);
     auto* inADayHours = timeEdit("InADayH", total);
@@ -39,16 +39,16 @@ WorkTimePage::WorkTimePage(QWidget* parent) : SwitchedPage("EnableTime", &Edited
     totalLayout->addWidget(atWeek, 1, 0);
     totalLayout->addWidget(hours, 1, 1);
     totalLayout->addWidget(minutes, 1, 2);
-    auto* bonus = new QGroupBox(QStringLiteral("Weekend bonus"), total);
+    auto* bonus = named("BonusGroup", new QGroupBox(QStringLiteral("Weekend bonus"), total));
     auto* bonusLayout = new QHBoxLayout(bonus);
     auto* weekend = checkBox("EnableWeekend", QStringLiteral("Enable"), bonus);
     auto* bonusHours = timeEdit("TimeBonus", bonus);
     bonusLayout->addWidget(weekend);
-    bonusLayout->addWidget(new QLabel(QStringLiteral("Hours"), bonus));
+    bonusLayout->addWidget(named("HoursL", new QLabel(QStringLiteral("Hours"), bonus)));
     bonusLayout->addWidget(bonusHours);
     totalLayout->addWidget(bonus, 2, 0, 1, 3);
 
-    auto* breaks = new QGroupBox(QStringLiteral("Break time"), panel_);
+    auto* breaks = named("BreakGroup", new QGroupBox(QStringLiteral("Break time"), panel_));
     auto* breakLayout = new QGridLayout(breaks);
     auto* enableBreak = checkBox("EnableBreak", QStringLiteral("Make break every"), breaks);
     auto* every = timeEdit("TimeBreak", breaks);
@@ -61,9 +61,9 @@ WorkTimePage::WorkTimePage(QWidget* parent) : SwitchedPage("EnableTime", &Edited
     OtherActList_->addItems({QStringLiteral("Log off"), QStringLiteral("Restart"), QStringLiteral("Shutdown"),
                              QStringLiteral("Hibernate"), QStringLiteral("Lock PC")});
     breakLayout->addWidget(enableBreak, 0, 0, 1, 2);
-    breakLayout->addWidget(new QLabel(QStringLiteral("Break every"), breaks), 1, 0);
+    breakLayout->addWidget(named("BreakEveryL", new QLabel(QStringLiteral("Break every"), breaks)), 1, 0);
     breakLayout->addWidget(every, 1, 1);
-    breakLayout->addWidget(new QLabel(QStringLiteral("Pause long"), breaks), 2, 0);
+    breakLayout->addWidget(named("PauseLongL", new QLabel(QStringLiteral("Pause long"), breaks)), 2, 0);
     breakLayout->addWidget(pause, 2, 1);
     breakLayout->addWidget(ShowMes_, 3, 0, 1, 2);
     breakLayout->addWidget(message, 4, 0, 1, 2);

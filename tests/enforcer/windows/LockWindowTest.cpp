@@ -120,20 +120,23 @@ TEST_F(LockWindowTest, WhereNothingEndsTodayTheReasonShowsWithoutCountdownUntilT
     EXPECT_FALSE(lockWindow().isVisible());
 }
 
-TEST_F(LockWindowTest, AppliesTheSkinStyleSheetOfTheSettingsKey)
+TEST_F(LockWindowTest, AppliesTheSkinOfTheSettingsKeyFromItsOwnSkinsFolder)
 {
     start();
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Skins")));
-    QFile sheet(dir.file(QStringLiteral("Skins/Night.qss")));
+    QFile sheet(dir.file(QStringLiteral("Skins/Night.dark.acz")));
     ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
-    sheet.write("QFrame#sFrameBar1 { background: #203040; }");
+    sheet.write("QFrame#sFrameBar1 { background-image: url(Night/panel.png); }");
     sheet.close();
 
+    // The name zrnkd stores: the skin file's name up to its first dot.
     writeSettings(QStringLiteral("KIDS"), QStringLiteral("\"SkinM_SkinName\"=\"Night\""));
     showLock();
-    EXPECT_EQ(lockWindow().styleSheet(), QStringLiteral("QFrame#sFrameBar1 { background: #203040; }"));
+    EXPECT_EQ(lockWindow().styleSheet(),
+              QStringLiteral("QFrame#sFrameBar1 { background-image: url(\"%1\"); }")
+                  .arg(QDir(dir.path()).absoluteFilePath(QStringLiteral("Skins/Night/panel.png"))));
 
-    for (const QString& name : {QStringLiteral("Missing"), QStringLiteral("../Skins/Night")}) {
+    for (const QString& name : {QStringLiteral("Missing"), QStringLiteral("../Skins/Night"), QString()}) {
         writeSettings(QStringLiteral("KIDS"), QStringLiteral("\"SkinM_SkinName\"=\"%1\"").arg(name));
         EXPECT_TRUE(lockWindow().ApplySkin().isEmpty()) << name.toStdString();
         EXPECT_TRUE(lockWindow().styleSheet().isEmpty()) << name.toStdString();
