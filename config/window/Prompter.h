@@ -26,10 +26,6 @@ public:
     virtual int run(QDialog& dialog) = 0;
 };
 
-// Tells the parent that `what` (a window or action of a later version) is not
-// available yet: "<what> is not available in this version yet."
-void showNotAvailable(Prompter& prompter, QWidget* parent, const QString& what);
-
 // Real message boxes and QDialog::exec().
 class WidgetPrompter final : public Prompter {
 public:
