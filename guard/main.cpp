@@ -75,8 +75,10 @@ int detach(const StateFolder& state)
         ::dup2(null, STDIN_FILENO);
         ::close(null);
     }
-    (void)::chdir("/");
     QString error;
+    // A detached service holds no folder busy.
+    if (::chdir("/") != 0)
+        writeToStandardError(QStringLiteral("keldrin-guard: cannot change to the root folder"));
     if (!state.writeProcessId(&error))
         writeToStandardError(QStringLiteral("keldrin-guard: ") + error);
     return report[1];
@@ -87,7 +89,10 @@ void reportStart(int fd, bool started)
     if (fd < 0)
         return;
     const char status = started ? 0 : 1;
-    (void)::write(fd, &status, 1);
+    // The parent waits for this byte; when it cannot be written the parent
+    // sees the pipe close without it and reports a failed start.
+    if (::write(fd, &status, 1) != 1)
+        writeToStandardError(QStringLiteral("keldrin-guard: cannot report the start"));
     ::close(fd);
 }
 

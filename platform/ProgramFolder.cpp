@@ -14,7 +14,21 @@ ProgramFolder ProgramFolder::ofRunningExecutable()
 
 QString ProgramFolder::file(const QString& relative) const
 {
-    return joinPath(path_, relative);
+    const QString joined = joinPath(path_, relative);
+    // An entry of the folder itself may be a symbolic link (an installed
+    // folder reaches its writable parts under /var/lib that way). The folder
+    // is as trusted as the programs in it, so its own links are followed here,
+    // once: code that opens a folder without following a link at its last
+    // component then gets the real one. Links further down are left alone.
+    const QString prefix = path_ + QLatin1Char('/');
+    if (!joined.startsWith(prefix))
+        return joined;
+    const QString inside = joined.mid(prefix.size());
+    const QString entry = inside.section(QLatin1Char('/'), 0, 0);
+    const QFileInfo link(prefix + entry);
+    if (entry.isEmpty() || !link.isSymLink())
+        return joined;
+    return QDir::cleanPath(link.symLinkTarget()) + inside.mid(entry.size());
 }
 
 QString ProgramFolder::profilesFolder() const

@@ -13,6 +13,9 @@ public:
 
     const QString& path() const { return path_; }
     // `relative` may use "\" or "/" between its parts (the system writes "\").
+    // When its first part is a symbolic link in the folder (an installed
+    // folder's Profile, Log and Registry lead to /var/lib/keldrin), the path
+    // goes through the link's target.
     QString file(const QString& relative) const;
 
     // The layout both programs share, made here alone.

@@ -82,8 +82,11 @@ void sendReport(int fd, Step step, int value)
         sendReport(statusFd, Step::UserId, errno);
         ::_exit(127);
     }
-    if (home == nullptr || ::chdir(home) != 0)
-        (void)::chdir("/");
+    // The account's home folder, else the root folder, which every account may enter.
+    if ((home == nullptr || ::chdir(home) != 0) && ::chdir("/") != 0) {
+        sendReport(statusFd, Step::Streams, errno);
+        ::_exit(127);
+    }
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
         sendReport(statusFd, Step::Streams, errno);

@@ -511,6 +511,11 @@ LinuxDesktopProxy::Places LinuxDesktopProxy::ofThisAccount()
     return Places{config, isKdeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))};
 }
 
+void LinuxDesktopProxy::waitForWrites()
+{
+    g_settings_sync();
+}
+
 bool LinuxDesktopProxy::isKdeDesktop(const QString& xdgCurrentDesktop)
 {
     const QStringList names = xdgCurrentDesktop.split(QLatin1Char(':'));

@@ -52,6 +52,9 @@ public:
     // an absolute path, else .config in the home folder of the account's passwd
     // entry; a KDE session when XDG_CURRENT_DESKTOP names KDE.
     static Places ofThisAccount();
+    // Waits until the GSettings writes made so far have reached their backend
+    // (for a program that ends right after a restore; the enforcer never waits).
+    static void waitForWrites();
     // Whether an XDG_CURRENT_DESKTOP value (a colon-separated list) names KDE.
     static bool isKdeDesktop(const QString& xdgCurrentDesktop);
 

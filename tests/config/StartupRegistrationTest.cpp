@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace keldrin::config {
@@ -34,6 +35,31 @@ TEST(StartupRegistration, WritesTheRunValueAndAnAutostartEntryForThisFolder)
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(entry.readAll()), autostartEntryText(program.file("kdnwatch")));
     EXPECT_EQ(test::modeOf(registration.entryPath()), 0644u);
+}
+
+// An installed package links the entry to the program folder's copy: the
+// entry is written through the link, which stays (the package removes it).
+TEST(StartupRegistration, WritesThroughALinkedEntryAndKeepsTheLink)
+{
+    test::TempProgramFolder program;
+    QTemporaryDir autostart;
+    Registry registry(program.file("Registry"), QStringLiteral("root"));
+    const StartupRegistration registration(program.folder(), autostart.path());
+    const QString shipped = program.file("kdnwatch.desktop");
+    {
+        QFile file(shipped);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(autostartEntryText(QStringLiteral("/elsewhere/kdnwatch")).toUtf8());
+    }
+    ASSERT_TRUE(QFile::link(shipped, registration.entryPath()));
+
+    registration.registerEnforcer(registry);
+
+    EXPECT_EQ(QFileInfo(registration.entryPath()).symLinkTarget(), shipped);
+    QFile entry(shipped);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(entry.readAll()), autostartEntryText(program.file("kdnwatch")));
+    EXPECT_EQ(test::modeOf(shipped), 0644u);
 }
 
 TEST(StartupRegistration, TheExecLineQuotesThePathAsDesktopEntriesRequire)

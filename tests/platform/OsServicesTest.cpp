@@ -13,6 +13,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace keldrin::test {
 namespace {
 
@@ -50,6 +53,35 @@ TEST(ProgramFolderTest, ResolvesFileNamesWithoutLetterCase)
               dir.filePath(QStringLiteral("kids.kdn")));
     EXPECT_EQ(resolveCaseInsensitive(dir.filePath(QStringLiteral("OTHER.kdn"))),
               dir.filePath(QStringLiteral("OTHER.kdn")));
+}
+
+// An installed program folder reaches its writable parts through links of its
+// own; a root process opens such a folder without following a link at its
+// last component, so the path must already be the link's target.
+TEST(ProgramFolderTest, GoesThroughTheFoldersOwnLinks)
+{
+    QTemporaryDir installed;
+    QTemporaryDir variable;
+    ASSERT_TRUE(QDir(variable.path()).mkpath(QStringLiteral("Log/inner")));
+    ASSERT_TRUE(QFile::link(variable.filePath(QStringLiteral("Log")), installed.filePath(QStringLiteral("Log"))));
+    // A link further down is never followed: Log is writable by every account.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc"), variable.filePath(QStringLiteral("Log/trap"))));
+    const ProgramFolder folder(installed.path());
+    struct Case {
+        const char* relative;
+        QString expected;
+    };
+    for (const Case& c : {Case{"Log\\Log_kid.mdb", variable.filePath(QStringLiteral("Log/Log_kid.mdb"))},
+                          Case{"Log", variable.filePath(QStringLiteral("Log"))},
+                          Case{"Log/trap/passwd", variable.filePath(QStringLiteral("Log/trap/passwd"))},
+                          Case{"sr.dll", installed.filePath(QStringLiteral("sr.dll"))}}) {
+        EXPECT_EQ(folder.file(QString::fromUtf8(c.relative)), c.expected) << c.relative;
+    }
+    const QByteArray log = QFile::encodeName(folder.file(QStringLiteral("Log")));
+    const int fd = ::open(log.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << log.constData();
+    if (fd >= 0)
+        ::close(fd);
 }
 
 TEST(TerminationSignalsTest, SignalArrivesOnTheEventLoop)
