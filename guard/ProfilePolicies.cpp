@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Query.h"
-#include "shared/ActiveProfile.h"
+#include "shared/SettingsKey.h"
 #include "shared/PolicyList.h"
 #include "shared/ProfileStatements.h"
 
@@ -69,7 +69,13 @@ bool ProfilePolicies::refresh()
         diagnostics_.reportOnce(kSource, keeping() + distrust);
         return false;
     }
-    const QString path = activeProfilePath(folder_, registry_);
+    // Before the parent has chosen a profile in zrnkd, the hive names none.
+    const QString profileName = SettingsKey(registry_).text(SettingsKey::ProfileList_Text);
+    if (profileName.isEmpty()) {
+        diagnostics_.reportOnce(kSource, keeping() + QStringLiteral("no profile is active yet (zrnkd's profile editor sets one)"));
+        return false;
+    }
+    const QString path = folder_.profilePath(profileName);
     const std::pair<FileIdentity, FileIdentity> identities{hive, identityOf(path)};
     const bool changed = !readIdentities_ || *readIdentities_ != identities || path != profilePath_;
     if (!changed && !(lastAttemptFailed_ && nowMs - lastAttemptMs_ >= kRetryMs))

@@ -90,6 +90,19 @@ TEST_F(ProfileTrustTest, AMissingOrBrokenProfileKeepsThePoliciesInForce)
     EXPECT_EQ(web_.updates.size(), 1);
 }
 
+TEST_F(ProfileTrustTest, AHiveThatNamesNoProfileSaysSoAndRestrictsNobody)
+{
+    program_.writeMachineHive(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\ZRNUtils\\ZRNKD\\MainSettings]\r\n"));
+    login_.list = {kidSession()};
+    startGuard();
+    runSeconds(2);
+    EXPECT_TRUE(web_.updates.isEmpty() || web_.updates.constLast().isEmpty());
+    EXPECT_EQ(std::count_if(diagnosticLines_.begin(), diagnosticLines_.end(),
+                            [](const QString& line) { return line.contains(QLatin1String("no profile is active yet")); }),
+              1)
+        << diagnosticLines_.join(QLatin1Char('\n')).toStdString();
+}
+
 // A web-traffic part that cannot start (no packet filter, no account for its
 // listener) leaves the rest of the guard running and is tried again.
 TEST_F(ProfileTrustTest, AWebPartThatCannotStartIsTriedAgainWhileTheRestRuns)
