@@ -22,8 +22,6 @@
 #include "tests/support/ForwardingProcesses.h"
 #include "tests/support/TempProgramFolder.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -150,12 +148,3 @@ void BM_WindowAppearedAndGone(benchmark::State& state)
 BENCHMARK(BM_WindowAppearedAndGone);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

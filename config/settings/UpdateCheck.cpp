@@ -104,9 +104,7 @@ void UpdateCheck::pageFinished()
 {
     if (!reply_ || state_ != State::ReadingPage)
         return;
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->deleteLater();
+    QNetworkReply* reply = takeReply();
     if (reply->error() != QNetworkReply::NoError) {
         finish(Failure::Download, reply->errorString());
         return;
@@ -210,9 +208,7 @@ void UpdateCheck::downloadFinished()
     downloadData();
     if (state_ != State::Downloading)
         return;
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->deleteLater();
+    QNetworkReply* reply = takeReply();
     if (reply->error() != QNetworkReply::NoError) {
         finish(Failure::Download, reply->errorString());
         return;
@@ -239,15 +235,21 @@ void UpdateCheck::finish(Failure failure, const QString& detail)
     emit failed(failure, detail);
 }
 
+QNetworkReply* UpdateCheck::takeReply()
+{
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->deleteLater();
+    return reply;
+}
+
 void UpdateCheck::reset()
 {
     state_ = State::Idle;
     if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
+        QNetworkReply* reply = takeReply();
         reply->disconnect(this);
         reply->abort();
-        reply->deleteLater();
     }
     if (file_) {
         // The temporary file beside the final name goes with it.

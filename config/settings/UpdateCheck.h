@@ -97,6 +97,9 @@ private:
     void downloadFinished();
     void finish(Failure failure, const QString& detail);
     void reset();
+    // The reply in flight, no longer held here; it is deleted once control
+    // is back in the event loop.
+    QNetworkReply* takeReply();
 
     Settings settings_;
     QNetworkAccessManager network_;

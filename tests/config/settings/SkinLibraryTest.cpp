@@ -1,4 +1,5 @@
 #include "config/settings/SkinLibrary.h"
+#include "tests/support/WriteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,14 +9,6 @@
 
 namespace keldrin::config {
 namespace {
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class SkinLibraryTest : public ::testing::Test {
 protected:
@@ -27,7 +20,7 @@ protected:
 
 TEST_F(SkinLibraryTest, RemoveDeletesTheSkinFile)
 {
-    write(QDir(skins()).filePath(QStringLiteral("Ocean.blue.acz")), "QWidget {}");
+    test::writeFile(QDir(skins()).filePath(QStringLiteral("Ocean.blue.acz")), "QWidget {}");
     SkinLibrary library(skins());
     ASSERT_EQ(library.rows().size(), 1);
     EXPECT_EQ(library.rows()[0].name, QStringLiteral("Ocean"));
@@ -39,12 +32,12 @@ TEST_F(SkinLibraryTest, RemoveDeletesTheSkinFile)
 
 TEST_F(SkinLibraryTest, AddInstallsTheSkinWithThePicturesInsideItsFolder)
 {
-    write(elsewhere(QStringLiteral("Desert.v1.acz")),
+    test::writeFile(elsewhere(QStringLiteral("Desert.v1.acz")),
           "QWidget { background-image: url(Desert/sand.png); }\n"
           "QPushButton { image: url(\"../outside.png\"); }\n"
           "QLabel { image: url(Desert/missing.png); }\n");
-    write(elsewhere(QStringLiteral("Desert/sand.png")), "picture");
-    write(dir_.filePath(QStringLiteral("outside.png")), "not copied");
+    test::writeFile(elsewhere(QStringLiteral("Desert/sand.png")), "picture");
+    test::writeFile(dir_.filePath(QStringLiteral("outside.png")), "not copied");
     SkinLibrary library(skins());
     QString error;
     const std::optional<SkinEntry> added = library.add(elsewhere(QStringLiteral("Desert.v1.acz")), &error);
@@ -59,7 +52,7 @@ TEST_F(SkinLibraryTest, AddInstallsTheSkinWithThePicturesInsideItsFolder)
 
     // A file already installed is taken as it is; a file that is not text is refused.
     EXPECT_EQ(library.add(added->path)->path, added->path);
-    write(elsewhere(QStringLiteral("Broken.acz")), "\xFF\xFE");
+    test::writeFile(elsewhere(QStringLiteral("Broken.acz")), "\xFF\xFE");
     EXPECT_FALSE(library.add(elsewhere(QStringLiteral("Broken.acz")), &error));
     EXPECT_FALSE(QFile::exists(QDir(skins()).filePath(QStringLiteral("Broken.acz"))));
 }

@@ -1,4 +1,5 @@
 #include "platform/os/LinuxProcessTable.h"
+#include "tests/support/WriteFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,18 @@
 namespace keldrin::test {
 namespace {
 
-void write(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 TEST(LinuxProcessTable, ReadsWhatTheGuardJudgesAProcessBy)
 {
     QTemporaryDir proc;
     const QString folder = proc.filePath(QStringLiteral("4321"));
     QDir().mkpath(folder + QStringLiteral("/ns"));
-    write(folder + QStringLiteral("/status"), "Name:\tkdnwatch\nState:\tT (stopped)\nTracerPid:\t77\nUid:\t1001\t1002\t1002\t1002\n");
+    writeFile(folder + QStringLiteral("/status"), "Name:\tkdnwatch\nState:\tT (stopped)\nTracerPid:\t77\nUid:\t1001\t1002\t1002\t1002\n");
     QFile::link(QStringLiteral("/opt/keldrin/kdnwatch (deleted)"), folder + QStringLiteral("/exe"));
     QFile::link(QStringLiteral("mnt:[4026531841]"), folder + QStringLiteral("/ns/mnt"));
     QFile::link(QStringLiteral("user:[4026531837]"), folder + QStringLiteral("/ns/user"));
-    write(folder + QStringLiteral("/cgroup"), "0::/user.slice/user-1001.slice/session-3.scope\n");
-    write(folder + QStringLiteral("/cmdline"), QByteArray("/opt/keldrin/kdnwatch\0--version\0", 32));
-    write(folder + QStringLiteral("/environ"), QByteArray("DISPLAY=:0\0XAUTHORITY=/home/kid/.Xauthority\0DISPLAY=:9\0junk\0", 61));
+    writeFile(folder + QStringLiteral("/cgroup"), "0::/user.slice/user-1001.slice/session-3.scope\n");
+    writeFile(folder + QStringLiteral("/cmdline"), QByteArray("/opt/keldrin/kdnwatch\0--version\0", 32));
+    writeFile(folder + QStringLiteral("/environ"), QByteArray("DISPLAY=:0\0XAUTHORITY=/home/kid/.Xauthority\0DISPLAY=:9\0junk\0", 61));
 
     const LinuxProcessTable table(proc.path());
     const ProcessRecord record = table.process(4321);

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tests/support/WriteFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(text);
 }
 
 // What a reader's cache compares: a rewrite must change at least one of these.
@@ -207,7 +200,7 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstCase)
 
 TEST_F(RegistryTest, ReadsAHandWrittenFileAndRewritesItCanonically)
 {
-    writeFile(registry.hivePath(kMachine),
+    test::writeFile(registry.hivePath(kMachine),
               "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
               "\r\n"
               "; written by hand\r\n"
@@ -291,11 +284,11 @@ TEST_F(RegistryTest, MissingOrUnreadableHivesReadAsMissing)
     expectNothing(registry, "missing files");
 
     const char garbage[] = "\x00\xff\xfe[\"\\\n\"x\"=\"";
-    writeFile(registry.hivePath(kMachine), QByteArray(garbage, sizeof garbage - 1));
+    test::writeFile(registry.hivePath(kMachine), QByteArray(garbage, sizeof garbage - 1));
     QDir().mkpath(registry.hivePath(kUser));  // a folder where the file should be
     expectNothing(registry, "garbage and a folder");
 
-    writeFile(registry.hivePath(kMachine),
+    test::writeFile(registry.hivePath(kMachine),
               "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"Other\"=\"x\"\n");
     EXPECT_EQ(registry.readString(kMachine, QStringLiteral("Software"), QStringLiteral("Language")), std::nullopt);
     EXPECT_EQ(registry.readString(kMachine, QStringLiteral("Software\\Sub"), QStringLiteral("Other")), std::nullopt);
@@ -399,7 +392,7 @@ TEST_F(RegistryTest, FailedWritesThrowNameTheFileAndKeepTheHive)
         bool asFolder;
     };
     const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
-    writeFile(notAFolder, "x");
+    test::writeFile(notAFolder, "x");
     const std::vector<Obstacle> obstacles{
         {"lock file is a folder", dir.path(), kMachine, registry.hivePath(kMachine) + QStringLiteral(".lock"), true},
         {"registry folder is a file", notAFolder, kMachine, notAFolder, false},
@@ -410,11 +403,11 @@ TEST_F(RegistryTest, FailedWritesThrowNameTheFileAndKeepTheHive)
         SCOPED_TRACE(o.label);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        writeFile(registry.hivePath(kMachine), original);
+        test::writeFile(registry.hivePath(kMachine), original);
         if (o.asFolder)
             QDir().mkpath(o.blockedPath);
         else
-            writeFile(o.blockedPath, "x");
+            test::writeFile(o.blockedPath, "x");
 
         Registry writer(o.folder, kAccount);
         try {
@@ -451,7 +444,7 @@ TEST_F(RegistryTest, LinksAtAUserHiveOrItsLockAreNeverFollowed)
         QDir().mkpath(dir.filePath(QStringLiteral("HKCU")));
         QDir().mkpath(elsewhere);
         if (c.targetExists)
-            writeFile(c.target, secret);
+            test::writeFile(c.target, secret);
         ASSERT_TRUE(QFile::link(c.target, c.link));
 
         EXPECT_EQ(fresh().readString(kUser, QStringLiteral("Software"), QStringLiteral("Secret")), std::nullopt);

@@ -1,4 +1,5 @@
 #include "shared/skin/Skins.h"
+#include "tests/support/WriteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,13 @@
 namespace keldrin {
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST(SkinsTest, ASkinIsNamedByItsFileNameUpToTheFirstDot)
 {
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("Ocean.blue.v2.acz")), "QWidget { color: navy; }");
-    write(dir.filePath(QStringLiteral("night.acz")), "QWidget { color: white; }");
-    write(dir.filePath(QStringLiteral("Night.old.acz")), "QWidget { color: grey; }");
-    write(dir.filePath(QStringLiteral("notes.txt")), "not a skin");
+    test::writeFile(dir.filePath(QStringLiteral("Ocean.blue.v2.acz")), "QWidget { color: navy; }");
+    test::writeFile(dir.filePath(QStringLiteral("night.acz")), "QWidget { color: white; }");
+    test::writeFile(dir.filePath(QStringLiteral("Night.old.acz")), "QWidget { color: grey; }");
+    test::writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a skin");
 
     const QList<SkinEntry> skins = skinsIn(dir.path());
     ASSERT_EQ(skins.size(), 3);
@@ -58,7 +51,7 @@ TEST(SkinsTest, RelativePicturesAreReadFromTheSkinsFolder)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Night.acz"));
-    write(path,
+    test::writeFile(path,
           "QFrame#sFrameBar1 { background-image: url(Night/panel.png); }\n"
           "QCheckBox::indicator { image: url( \"Night/check box.png\" ); }\n"
           "QPushButton { border-image: url('/usr/share/pixmaps/x.png'); }\n"
@@ -73,7 +66,7 @@ TEST(SkinsTest, RelativePicturesAreReadFromTheSkinsFolder)
     EXPECT_EQ(relativePictures(*readSkinText(path)),
               QStringList({QStringLiteral("Night/panel.png"), QStringLiteral("Night/check box.png")}));
 
-    write(path, "QWidget { color: \xFF; }");
+    test::writeFile(path, "QWidget { color: \xFF; }");
     QString error;
     EXPECT_FALSE(readSkinSheet(path, &error));
     EXPECT_FALSE(error.isEmpty());
